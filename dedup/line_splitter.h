@@ -1,0 +1,63 @@
+#pragma once
+// Splits a text buffer into lines, the way the list loads a file:
+// - a line runs up to the next CR, LF or NUL, or to the end of the text;
+// - after a line one CR is skipped, then one LF: CR LF, CR and LF each end one line,
+//   while LF CR ends a line and then an empty one;
+// - a NUL ends the text (the line before it still counts);
+// - the last line counts without a break after it, and a break at the very end adds
+//   no empty line.
+// Header-only so the per-line callback inlines into the caller's loop.
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dedup {
+
+// The text that takes part in splitting: everything before the first NUL.
+inline std::string_view TextBeforeNul(std::string_view buffer) {
+    const void* nul = std::memchr(buffer.data(), '\0', buffer.size());
+    return nul ? buffer.substr(0, static_cast<const char*>(nul) - buffer.data()) : buffer;
+}
+
+// Index of the first CR or LF in text[from, size), or size when there is none.
+inline size_t FindLineBreak(const char* text, size_t from, size_t size) {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') return i;
+    }
+    return size;
+}
+
+// Calls onLine(std::string_view line) for every line of buffer, in file order.
+template <typename OnLine>
+void SplitLines(std::string_view buffer, OnLine&& onLine) {
+    const std::string_view text = TextBeforeNul(buffer);
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t start = 0;
+    while (start < size) {
+        const size_t end = FindLineBreak(data, start, size);
+        onLine(std::string_view(data + start, end - start));
+        size_t next = end;
+        if (next < size && data[next] == '\r') ++next;
+        if (next < size && data[next] == '\n') ++next;
+        start = next;
+    }
+}
+
+}  // namespace dedup

@@ -1,0 +1,57 @@
+#include "sorted_line_list.h"
+
+#include <algorithm>
+#include <new>
+
+#include "exceptions.h"
+#include "line_collator.h"
+#include "line_sorter.h"
+
+namespace dedup {
+
+void SortedLineList::LoadFromFile(const std::string& path) {
+    LoadFromFile(path, UserCollationLocaleName());
+}
+
+void SortedLineList::LoadFromFile(const std::string& path, std::string_view localeName) {
+    FileBuffer buffer = FileBuffer::ReadWhole(path);
+
+    buffer_ = FileBuffer();
+    sorted_ = {};
+    runEnds_ = {};
+    count_ = 0;
+
+    try {
+        LineCollator collator(localeName);
+        std::vector<DistinctLine> distinct = CountDistinctLines(buffer.Text());
+        const std::vector<uint32_t> order = SortDistinctLines(buffer.Text(), distinct, collator);
+        std::vector<DistinctLine> sorted;
+        sorted.reserve(order.size());
+        uint64_t count = 0;
+        for (const uint32_t i : order) {
+            sorted.push_back(distinct[i]);
+            count += distinct[i].count;
+        }
+        buffer_ = std::move(buffer);
+        sorted_ = std::move(sorted);
+        count_ = count;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Unable to insert a line");
+    }
+}
+
+std::string SortedLineList::Strings(int64_t i) const {
+    if (i < 0 || static_cast<uint64_t>(i) >= count_) {
+        throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    }
+    if (runEnds_.empty()) {
+        runEnds_.reserve(sorted_.size());
+        uint64_t end = 0;
+        for (const DistinctLine& line : sorted_) runEnds_.push_back(end += line.count);
+    }
+    const size_t k = std::upper_bound(runEnds_.begin(), runEnds_.end(), static_cast<uint64_t>(i)) -
+                     runEnds_.begin();
+    return std::string(Distinct(k));
+}
+
+}  // namespace dedup

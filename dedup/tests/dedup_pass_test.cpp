@@ -1,0 +1,239 @@
+#include "dedup/dedup_pass.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dedup/exceptions.h"
+#include "test_files.h"
+
+namespace dedup {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedLocale;
+using testing::TempDir;
+using testing::WriteFile;
+
+class RecordingProgress : public Progress {
+public:
+    void SetMin(int32_t min) override { calls.push_back("min " + std::to_string(min)); }
+    void SetMax(int32_t max) override { calls.push_back("max " + std::to_string(max)); }
+    void SetPosition(int32_t position) override {
+        last = position;
+        ++positions;
+    }
+    std::vector<std::string> calls;
+    int32_t last = -1;
+    int positions = 0;
+};
+
+class DedupPassTest : public ::testing::Test {
+protected:
+    // Writes content to name in the scratch directory, runs the pass and returns the
+    // output's content.
+    std::string Run(const std::string& content, DedupMode mode, const std::string& name = "list.txt") {
+        WriteFile(dir / name, content);
+        RunDedupPass(dir / name, mode, lines, progress);
+        return ReadFile(dir / OutputName(name));
+    }
+    static std::string OutputName(const std::string& name) {
+        const size_t dot = name.rfind('.');
+        return name.substr(0, dot) + "_out" + name.substr(dot);
+    }
+    // The message of the failure of a pass on path, or "" when it succeeds.
+    std::string FailureOf(const std::string& path, DedupMode mode = DedupMode::KeepOne) {
+        try {
+            RunDedupPass(path, mode, lines, progress);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return "";
+    }
+
+    ScopedLocale locale{"en_US.UTF-8"};
+    TempDir dir;
+    SortedLineList lines;
+    RecordingProgress progress;
+};
+
+struct ModeCase {
+    const char* name;
+    std::string input;
+    std::string keepOne;
+    std::string dropWithOriginal;
+};
+
+class DedupModesTest : public DedupPassTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(DedupModesTest, WritesKeptLines) {
+    EXPECT_EQ(Run(GetParam().input, DedupMode::KeepOne), GetParam().keepOne);
+    EXPECT_EQ(Run(GetParam().input, DedupMode::DropWithOriginal), GetParam().dropWithOriginal);
+}
+
+const std::string k99(99, 'q'), k100(100, 'q'), k101(101, 'q'), kMegabyte(1 << 20, 'm');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DedupModesTest,
+    ::testing::Values(
+        ModeCase{"Fruit", "pear\napple\npear\nfig\napple\nplum\n",
+                 "apple\r\nfig\r\npear\r\nplum\r\n", "fig\r\nplum\r\n"},
+        ModeCase{"OneLine", "x", "x\r\n", "x\r\n"},
+        ModeCase{"AllSame", "a\na\na\n", "a\r\n", ""},
+        ModeCase{"Empty", "", "", ""},
+        ModeCase{"BlankLinesNeverWritten", "a\n\na\n\n", "a\r\n", ""},
+        ModeCase{"BlankOnly", "\n", "", ""},
+        ModeCase{"CaseVariantsAreDifferentLines", "apple\nApple\napple\n", "Apple\r\napple\r\n",
+                 "Apple\r\n"},
+        ModeCase{"CrLfInput", "b\r\na\r\nb\r\n", "a\r\nb\r\n", "a\r\n"},
+        ModeCase{"LongLinesCompareWhole", k99 + "\n" + k100 + "\n" + k101 + "\n" + k100 + "a\n" + k100 + "\n",
+                 k99 + "\r\n" + k100 + "\r\n" + k100 + "a\r\n" + k101 + "\r\n",
+                 k99 + "\r\n" + k100 + "a\r\n" + k101 + "\r\n"},
+        ModeCase{"MegabyteLines", kMegabyte + "\n" + kMegabyte + "x\n" + kMegabyte + "\n",
+                 kMegabyte + "\r\n" + kMegabyte + "x\r\n", kMegabyte + "x\r\n"},
+        ModeCase{"BytesUnchanged", "\xff\xfe\n\xef\xbb\xbfz\n\t x \n",
+                 "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n", "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(DedupPassTest, ReportsProgressOverAllLines) {
+    Run("b\na\nb\nc\n", DedupMode::KeepOne);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"min 0", "max 4"}));
+    EXPECT_EQ(progress.last, 4);
+    EXPECT_EQ(lines.Count(), 4u);
+}
+
+TEST(ProgressScale, FitsAnyCountInto32Bits) {
+    const uint64_t big = uint64_t{5} << 31;
+    EXPECT_EQ(ProgressScale(100)(100), 100);
+    EXPECT_EQ(ProgressScale(INT32_MAX)(INT32_MAX), INT32_MAX);
+    EXPECT_LE(ProgressScale(big)(big), INT32_MAX);
+    EXPECT_GT(ProgressScale(big)(big), INT32_MAX / 2);
+    EXPECT_EQ(ProgressScale(big)(0), 0);
+}
+
+TEST_F(DedupPassTest, OutputWithoutExtensionLosesTrailingFullStop) {
+    WriteFile(dir / "list", "b\na\n");
+    RunDedupPass(dir / "list", DedupMode::KeepOne, lines, progress);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list", "list_out"}));
+    EXPECT_EQ(ReadFile(dir / "list_out"), "a\r\nb\r\n");
+}
+
+TEST_F(DedupPassTest, SecondPassReplacesOutput) {
+    WriteFile(dir / "list_out.txt", "stale content that is longer than the new one\r\n");
+    EXPECT_EQ(Run("b\na\n", DedupMode::KeepOne), "a\r\nb\r\n");
+    EXPECT_EQ(Run("b\na\n", DedupMode::KeepOne), "a\r\nb\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+}
+
+TEST_F(DedupPassTest, OutputGetsPermissionsOfNewFile) {
+    const mode_t old = umask(027);
+    Run("a\n", DedupMode::KeepOne);
+    umask(old);
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "list_out.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(DedupPassTest, MissingInputLeavesEarlierOutputAlone) {
+    EXPECT_EQ(FailureOf(dir / "missing.txt"), "Cannot open file " + dir / "missing.txt");
+    EXPECT_TRUE(dir.Names().empty());
+
+    WriteFile(dir / "gone_out.txt", "earlier\r\n");
+    EXPECT_EQ(FailureOf(dir / "gone.txt"), "Cannot open file " + dir / "gone.txt");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"gone_out.txt"});
+    EXPECT_EQ(ReadFile(dir / "gone_out.txt"), "earlier\r\n");
+}
+
+TEST_F(DedupPassTest, OutputThatCannotBeCreated) {
+    WriteFile(dir / "list.txt", "a\n");
+    mkdir((dir / "list_out.txt").c_str(), 0755);
+    EXPECT_EQ(FailureOf(dir / "list.txt"), "Cannot create file " + dir / "list_out.txt");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+
+    // The directory is missing: the output is refused before the input is looked for.
+    EXPECT_EQ(FailureOf(dir / "nowhere/list.txt"), "Cannot create file " + dir / "nowhere/list_out.txt");
+}
+
+TEST_F(DedupPassTest, LinkedOutputNeverChangesInput) {
+    WriteFile(dir / "list.txt", "b\na\nb\n");
+    symlink((dir / "list.txt").c_str(), (dir / "list_out.txt").c_str());
+    RunDedupPass(dir / "list.txt", DedupMode::KeepOne, lines, progress);
+    EXPECT_EQ(ReadFile(dir / "list.txt"), "b\na\nb\n");
+    EXPECT_EQ(ReadFile(dir / "list_out.txt"), "a\r\nb\r\n");
+
+    WriteFile(dir / "other.txt", "d\nc\n");
+    link((dir / "other.txt").c_str(), (dir / "other_out.txt").c_str());
+    RunDedupPass(dir / "other.txt", DedupMode::KeepOne, lines, progress);
+    EXPECT_EQ(ReadFile(dir / "other.txt"), "d\nc\n");
+    EXPECT_EQ(ReadFile(dir / "other_out.txt"), "c\r\nd\r\n");
+}
+
+// Runs the pass in a child process with limits set, and returns its failure message.
+std::string FailureInChild(const std::string& input, rlim_t fileSizeLimit, rlim_t memoryLimit) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        const rlimit fileSize{fileSizeLimit, fileSizeLimit};
+        const rlimit memory{memoryLimit, memoryLimit};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        setrlimit(RLIMIT_AS, &memory);
+        std::string message = "no failure";
+        try {
+            SortedLineList lines;
+            class : public Progress {
+                void SetMin(int32_t) override {}
+                void SetMax(int32_t) override {}
+                void SetPosition(int32_t) override {}
+            } progress;
+            RunDedupPass(input, DedupMode::KeepOne, lines, progress);
+        } catch (const Exception& e) {
+            message = e.Message();
+        } catch (const std::exception& e) {
+            message = std::string("unexpected: ") + e.what();
+        } catch (...) {
+            message = "unexpected exception";
+        }
+        (void)!write(pipeFds[1], message.data(), message.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char chunk[256];
+    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, got);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return message;
+}
+
+TEST_F(DedupPassTest, FullDiskKeepsEarlierOutput) {
+    std::string content;
+    for (int i = 0; i < 200000; ++i) content.append("line number ").append(std::to_string(i)).push_back('\n');
+    WriteFile(dir / "list.txt", content);
+    WriteFile(dir / "list_out.txt", "earlier\r\n");
+    EXPECT_EQ(FailureInChild(dir / "list.txt", 1 << 20, RLIM_INFINITY),
+              "Cannot write file " + dir / "list_out.txt" + ": File too large");
+    EXPECT_EQ(ReadFile(dir / "list_out.txt"), "earlier\r\n");
+    EXPECT_EQ(ReadFile(dir / "list.txt"), content);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+}
+
+TEST_F(DedupPassTest, OutOfMemoryWhileLoading) {
+    std::string content;
+    content.reserve(32u << 20);
+    for (uint32_t i = 0; i < 2000000; ++i) {
+        content.append("entry ").append(std::to_string(i * 7919u % 1000003u)).push_back('\n');
+    }
+    WriteFile(dir / "list.txt", content);
+    EXPECT_EQ(FailureInChild(dir / "list.txt", RLIM_INFINITY, 160u << 20), "Unable to insert a line");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"list.txt"});
+}
+
+}  // namespace
+}  // namespace dedup

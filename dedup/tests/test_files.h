@@ -1,0 +1,41 @@
+#pragma once
+// Scratch files for tests: a fresh directory per test, removed afterwards.
+
+#include <string>
+#include <vector>
+
+namespace dedup::testing {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    // The names in the directory, sorted; "." and ".." left out.
+    std::vector<std::string> Names() const;
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+
+// Sets LC_ALL for the life of the object, so sorting tests do not depend on the machine.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name);
+    ~ScopedLocale();
+
+private:
+    std::string saved_;
+    bool hadValue_;
+};
+
+}  // namespace dedup::testing
