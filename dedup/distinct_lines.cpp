@@ -1,13 +1,16 @@
 #include "distinct_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "exceptions.h"
 #include "large_allocation.h"
 #include "line_hash.h"
 #include "line_splitter.h"
+#include "parallel_tasks.h"
 
 namespace dedup {
 
@@ -15,101 +18,151 @@ namespace {
 
 [[noreturn]] void OutOfResources() { throw EOutOfResources("Unable to insert a line"); }
 
-// Open addressing over slots of (hash tag << 32 | record index + 1); 0 marks a free
-// slot. The tag spares most comparisons with the text, which is a cache miss away.
+// Open addressing; each slot is a whole record, so finding a line costs one cache miss
+// for the slot and, when its hash tag matches, one for the text. The tag sits in the
+// high bits of the offset word; a count of 0 marks a free slot.
 class LineTable {
 public:
     explicit LineTable(size_t expectedLines) { Allocate(CapacityFor(expectedLines)); }
-    ~LineTable() { FreeLarge(slots_, capacity_ * sizeof(uint64_t)); }
+    ~LineTable() { FreeLarge(slots_, capacity_ * sizeof(Slot)); }
     LineTable(const LineTable&) = delete;
     LineTable& operator=(const LineTable&) = delete;
 
-    void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    void PrefetchSlot(uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
 
-    void Add(const char* text, std::string_view line, uint64_t hash,
-             std::vector<DistinctLine>& records) {
-        const uint64_t tag = hash >> 32;
-        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            const uint64_t slot = slots_[i];
-            if (slot == 0) {
-                if (line.size() > std::numeric_limits<uint32_t>::max()) OutOfResources();
-                if (records.size() >= std::numeric_limits<uint32_t>::max()) OutOfResources();
-                records.push_back({static_cast<uint64_t>(line.data() - text),
-                                   static_cast<uint32_t>(line.size()), 1});
-                slots_[i] = tag << 32 | records.size();
-                if (records.size() * 10 > capacity_ * 6) Grow(text, records);
+    // Once the slot is in cache: prefetches the text a matching tag will compare with.
+    void PrefetchText(const char* text, uint64_t hash) const {
+        const Slot& slot = slots_[Home(hash)];
+        if (slot.count != 0 && (slot.word >> kOffsetBits) == Tag(hash)) {
+            __builtin_prefetch(text + (slot.word & kOffsetMask));
+        }
+    }
+
+    void Add(const char* text, std::string_view line, uint64_t hash) {
+        const uint64_t tag = Tag(hash);
+        for (size_t i = Home(hash);; i = Next(i)) {
+            Slot& slot = slots_[i];
+            if (slot.count == 0) {
+                const uint64_t offset = static_cast<uint64_t>(line.data() - text);
+                if (line.size() > std::numeric_limits<uint32_t>::max() || offset > kOffsetMask) {
+                    OutOfResources();
+                }
+                slot = {tag << kOffsetBits | offset, static_cast<uint32_t>(line.size()), 1};
+                if (++used_ * 5 > capacity_ * 4) Grow(text);
                 return;
             }
-            if ((slot >> 32) != tag) continue;
-            DistinctLine& record = records[(slot & 0xffffffffu) - 1];
-            if (record.length == line.size() &&
-                std::memcmp(text + record.offset, line.data(), line.size()) == 0) {
-                if (record.count == std::numeric_limits<uint32_t>::max()) OutOfResources();
-                ++record.count;
+            if ((slot.word >> kOffsetBits) != tag || slot.length != line.size()) continue;
+            if (std::memcmp(text + (slot.word & kOffsetMask), line.data(), line.size()) == 0) {
+                if (slot.count == std::numeric_limits<uint32_t>::max()) OutOfResources();
+                ++slot.count;
                 return;
             }
         }
     }
+
+    void AppendTo(std::vector<DistinctLine>& records) const {
+        for (size_t i = 0; i < capacity_; ++i) {
+            const Slot& slot = slots_[i];
+            if (slot.count != 0) records.push_back({slot.word & kOffsetMask, slot.length, slot.count});
+        }
+    }
+
+    size_t size() const { return used_; }
 
 private:
-    static size_t CapacityFor(size_t lines) {
-        size_t capacity = 1024;
-        while (capacity < lines + lines / 2) capacity *= 2;
-        return capacity;
-    }
+    struct Slot {
+        uint64_t word;
+        uint32_t length;
+        uint32_t count;
+    };
+    static constexpr int kOffsetBits = 40;
+    static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+    static uint64_t Tag(uint64_t hash) { return hash >> kOffsetBits; }
+
+    // Room for every line to be distinct at a load of 3/4: fresh memory is expensive to
+    // touch, so the table is no larger than the input can fill.
+    static size_t CapacityFor(size_t lines) { return std::max<size_t>(1024, lines / 3 * 4 + 4); }
+
+    // The home slot, from the low 32 bits of the hash (the tag takes the high ones).
+    size_t Home(uint64_t hash) const { return ((hash & 0xffffffffu) * capacity_) >> 32; }
+    size_t Next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
 
     void Allocate(size_t capacity) {
-        slots_ = static_cast<uint64_t*>(AllocateLarge(capacity * sizeof(uint64_t)));
+        if (capacity > std::numeric_limits<uint32_t>::max()) OutOfResources();
+        slots_ = static_cast<Slot*>(AllocateLarge(capacity * sizeof(Slot)));
         if (slots_ == nullptr) OutOfResources();
         capacity_ = capacity;
-        mask_ = capacity - 1;
     }
 
-    void Grow(const char* text, const std::vector<DistinctLine>& records) {
-        uint64_t* old = slots_;
+    void Grow(const char* text) {
+        Slot* old = slots_;
         const size_t oldCapacity = capacity_;
         Allocate(capacity_ * 2);
-        for (size_t r = 0; r < records.size(); ++r) {
-            const uint64_t hash = HashLine({text + records[r].offset, records[r].length});
-            size_t i = hash & mask_;
-            while (slots_[i] != 0) i = (i + 1) & mask_;
-            slots_[i] = (hash >> 32) << 32 | (r + 1);
+        for (size_t s = 0; s < oldCapacity; ++s) {
+            if (old[s].count == 0) continue;
+            const uint64_t offset = old[s].word & kOffsetMask;
+            const uint64_t hash = HashLine({text + offset, old[s].length});
+            size_t i = Home(hash);
+            while (slots_[i].count != 0) i = Next(i);
+            slots_[i] = {Tag(hash) << kOffsetBits | offset, old[s].length, old[s].count};
         }
-        FreeLarge(old, oldCapacity * sizeof(uint64_t));
+        FreeLarge(old, oldCapacity * sizeof(Slot));
     }
 
-    uint64_t* slots_ = nullptr;
+    Slot* slots_ = nullptr;
     size_t capacity_ = 0;
-    size_t mask_ = 0;
+    size_t used_ = 0;
 };
+
+// Counts the lines whose hash falls in this share; the shares of all threads together
+// cover every line once.
+void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_t shares) {
+    // Batches: hash and prefetch the slots, then prefetch the text of matching tags,
+    // then insert, so that the cache misses of a batch overlap.
+    constexpr size_t kBatch = 16;
+    std::string_view batch[kBatch];
+    uint64_t hashes[kBatch];
+    size_t filled = 0;
+    auto flush = [&] {
+        for (size_t i = 0; i < filled; ++i) table.PrefetchText(text.data(), hashes[i]);
+        for (size_t i = 0; i < filled; ++i) table.Add(text.data(), batch[i], hashes[i]);
+        filled = 0;
+    };
+    SplitLines(text, [&](std::string_view line) {
+        const uint64_t hash = HashLine(line);
+        if (shares > 1 && (hash >> 32) % shares != share) return;
+        batch[filled] = line;
+        hashes[filled] = hash;
+        table.PrefetchSlot(hash);
+        if (++filled == kBatch) flush();
+    });
+    flush();
+}
 
 }  // namespace
 
 std::vector<DistinctLine> CountDistinctLines(std::string_view text) {
     try {
-        // A guess from a typical list line of about 16 bytes; the table grows if needed.
-        const size_t expectedLines = text.size() / 32 + 16;
-        std::vector<DistinctLine> records;
-        records.reserve(expectedLines);
-        LineTable table(expectedLines);
+        // Small inputs are not worth a second thread.
+        const uint64_t shares = text.size() < (1u << 20) ? 1 : 2;
+        // Line breaks bound the number of lines (CR LF counted once); tables grow when a
+        // file of lone CRs and LFs has more.
+        const char* end = text.data() + text.size();
+        const size_t breaks = std::max(std::count(text.data(), end, '\n'), std::count(text.data(), end, '\r'));
+        const size_t expectedLines = (breaks + 1) / shares + 16;
+        std::vector<std::unique_ptr<LineTable>> tables;
+        std::vector<std::function<void()>> tasks;
+        for (uint64_t share = 0; share < shares; ++share) {
+            tables.push_back(std::make_unique<LineTable>(expectedLines));
+            tasks.push_back([&, share] { CountShare(text, *tables[share], share, shares); });
+        }
+        RunTasks(tasks);
 
-        // Lines go in small batches: hash a batch and prefetch its slots, then insert,
-        // so that the cache misses of one batch overlap.
-        constexpr size_t kBatch = 16;
-        std::string_view batch[kBatch];
-        uint64_t hashes[kBatch];
-        size_t filled = 0;
-        auto flush = [&] {
-            for (size_t i = 0; i < filled; ++i) table.Add(text.data(), batch[i], hashes[i], records);
-            filled = 0;
-        };
-        SplitLines(text, [&](std::string_view line) {
-            batch[filled] = line;
-            hashes[filled] = HashLine(line);
-            table.Prefetch(hashes[filled]);
-            if (++filled == kBatch) flush();
-        });
-        flush();
+        size_t distinct = 0;
+        for (const auto& table : tables) distinct += table->size();
+        std::vector<DistinctLine> records;
+        records.reserve(distinct);
+        for (const auto& table : tables) table->AppendTo(records);
         return records;
     } catch (const std::bad_alloc&) {
         OutOfResources();

@@ -14,8 +14,8 @@ struct DistinctLine {
     uint32_t count;   // occurrences, at least 1
 };
 
-// Splits text by the rules of SplitLines and returns its distinct lines in the order
-// of their first occurrence. Throws EOutOfResources "Unable to insert a line" when
+// Splits text by the rules of SplitLines and returns its distinct lines, in no
+// particular order. Throws EOutOfResources "Unable to insert a line" when
 // memory runs out or a line or a count outgrows its 32-bit field.
 std::vector<DistinctLine> CountDistinctLines(std::string_view text);
 

@@ -2,24 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "exceptions.h"
+#include "parallel_tasks.h"
 
 namespace dedup {
 
 namespace {
 
 // A line in a sort: the first 8 bytes of its key packed big-endian, so that most
-// comparisons are one integer comparison, and what it takes to compare the rest.
+// comparisons are one integer comparison, and what it takes to compare the rest. It
+// carries the line's record, so that sorting and merging read no other array.
 struct SortEntry {
     uint64_t prefix;
-    uint32_t line;   // index into the distinct lines
+    uint64_t offset;
+    uint32_t length;
+    uint32_t count;
     uint32_t extra;  // ASCII group: byte position after the prefix; key group: key number
 };
 
@@ -42,53 +44,64 @@ bool IsAscii(std::string_view line) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
+// Keys of one share of the non-ASCII lines, made on one thread.
+struct KeyArena {
+    std::string bytes;
+    std::vector<size_t> ends;
+};
+
 class LineSorter {
 public:
-    LineSorter(std::string_view text, const std::vector<DistinctLine>& lines,
-               LineCollator& collator)
-        : text_(text), lines_(lines), collator_(collator), ranks_(collator.AsciiRanks()) {}
+    LineSorter(std::string_view text, LineCollator& collator)
+        : text_(text), collator_(collator), ranks_(collator.AsciiRanks()) {}
 
-    std::vector<uint32_t> Sort() {
-        std::vector<uint32_t> asciiLines, otherLines;
+    std::vector<DistinctLine> Sort(std::vector<DistinctLine>& lines) {
         const bool fastPath = collator_.HasAsciiFastPath();
-        for (uint32_t i = 0; i < lines_.size(); ++i) {
-            (fastPath && IsAscii(Line(i)) ? asciiLines : otherLines).push_back(i);
-        }
-
         std::vector<SortEntry> ascii, other;
-        std::exception_ptr otherFailure;
-        auto sortOther = [&, keyCollator = collator_.Clone()]() {
-            try {
-                other = SortByKeys(otherLines, *keyCollator);
-            } catch (...) {
-                otherFailure = std::current_exception();
+        for (const DistinctLine& line : lines) {
+            SortEntry entry{0, line.offset, line.length, line.count, 0};
+            if (fastPath && IsAscii(Line(entry))) {
+                entry.extra = PackRanks(Line(entry), 0, entry.prefix);
+                ascii.push_back(entry);
+            } else {
+                other.push_back(entry);
             }
-        };
-        std::thread worker;
-        try {
-            worker = std::thread(std::ref(sortOther));
-        } catch (const std::system_error&) {
-            sortOther();  // no thread to be had: do it here
         }
-        try {
-            ascii = SortByRanks(asciiLines);
-        } catch (...) {
-            if (worker.joinable()) worker.join();
-            throw;
+        lines = {};
+
+        // Both cores share both groups: the keys in two halves, the ASCII lines split by
+        // their first rank, so that the two sorted parts follow each other.
+        keySplit_ = other.size() / 2;
+        SortEntry* const asciiSplit = PartitionByFirstRank(ascii);
+        std::vector<std::unique_ptr<LineCollator>> collators;
+        collators.push_back(collator_.Clone());
+        collators.push_back(collator_.Clone());
+        std::vector<std::function<void()>> tasks;
+        for (int share = 0; share < 2; ++share) {
+            tasks.push_back([&, share] {
+                const size_t from = share == 0 ? 0 : keySplit_;
+                const size_t to = share == 0 ? keySplit_ : other.size();
+                MakeKeys(other, from, to, *collators[share], arenas_[share]);
+            });
         }
-        if (worker.joinable()) worker.join();
-        if (otherFailure) std::rethrow_exception(otherFailure);
+        tasks.push_back([&] { SortByRanks(ascii.data(), asciiSplit); });
+        tasks.push_back([&] { SortByRanks(asciiSplit, ascii.data() + ascii.size()); });
+        RunTasks(tasks);
+
+        std::sort(other.begin(), other.end(),
+                  [this](const SortEntry& a, const SortEntry& b) { return KeyLess(a, b); });
         return Merge(ascii, other);
     }
 
 private:
-    std::string_view Line(uint32_t i) const {
-        return {text_.data() + lines_[i].offset, lines_[i].length};
+    std::string_view Line(const SortEntry& entry) const {
+        return {text_.data() + entry.offset, entry.length};
     }
 
     // ---- pure-ASCII lines, ordered by rank sequences ----
 
-    // Packs up to 8 ranks from line[from...]; returns where it stopped.
+    // Packs up to 8 ranks from line[from...]; returns where it stopped. A prefix whose
+    // last byte is 0 holds the end of its line (ranks are never 0).
     uint32_t PackRanks(std::string_view line, uint32_t from, uint64_t& prefix) const {
         prefix = 0;
         int packed = 0;
@@ -103,80 +116,97 @@ private:
         return i;
     }
 
-    bool RankLess(const SortEntry& a, const SortEntry& b) const {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const std::string_view x = Line(a.line), y = Line(b.line);
-        uint32_t i = a.extra, j = b.extra;
-        for (;;) {
-            while (i < x.size() && ranks_[static_cast<unsigned char>(x[i])] == 0) ++i;
-            while (j < y.size() && ranks_[static_cast<unsigned char>(y[j])] == 0) ++j;
-            if (i == x.size() || j == y.size()) {
-                if (i != x.size() || j != y.size()) return i == x.size();
-                return CompareBytes(x, y) < 0;
-            }
-            const uint8_t r = ranks_[static_cast<unsigned char>(x[i])];
-            const uint8_t s = ranks_[static_cast<unsigned char>(y[j])];
-            if (r != s) return r < s;
-            ++i;
-            ++j;
-        }
+    // Moves the lines of smaller first ranks to the front, about half of all lines;
+    // returns where the others begin.
+    static SortEntry* PartitionByFirstRank(std::vector<SortEntry>& entries) {
+        size_t counts[256] = {};
+        for (const SortEntry& e : entries) ++counts[e.prefix >> 56];
+        size_t below = 0;
+        unsigned split = 0;
+        while (split < 256 && (below + counts[split]) * 2 <= entries.size()) below += counts[split++];
+        return std::partition(entries.data(), entries.data() + entries.size(),
+                              [split](const SortEntry& e) { return (e.prefix >> 56) < split; });
     }
 
-    std::vector<SortEntry> SortByRanks(const std::vector<uint32_t>& group) const {
-        std::vector<SortEntry> entries(group.size());
-        for (size_t k = 0; k < group.size(); ++k) {
-            entries[k].line = group[k];
-            entries[k].extra = PackRanks(Line(group[k]), 0, entries[k].prefix);
+    // Sorts [first, last): by 8 ranks at a time, each run of equal prefixes then by its
+    // next 8 ranks, runs that reached the end of their lines by raw bytes. Integer
+    // comparisons throughout, whatever prefixes the lines share.
+    void SortByRanks(SortEntry* first, SortEntry* last) const {
+        auto byPrefix = [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; };
+        auto byBytes = [this](const SortEntry& a, const SortEntry& b) {
+            return CompareBytes(Line(a), Line(b)) < 0;
+        };
+        std::vector<std::pair<SortEntry*, SortEntry*>> pending{{first, last}};
+        while (!pending.empty()) {
+            const auto [from, to] = pending.back();
+            pending.pop_back();
+            std::sort(from, to, byPrefix);
+            for (SortEntry* run = from; run != to;) {
+                SortEntry* runEnd = run + 1;
+                while (runEnd != to && runEnd->prefix == run->prefix) ++runEnd;
+                if (runEnd - run > 1) {
+                    if ((run->prefix & 0xff) == 0) {
+                        std::sort(run, runEnd, byBytes);
+                    } else {
+                        for (SortEntry* e = run; e != runEnd; ++e) {
+                            __builtin_prefetch(text_.data() + e->offset + e->extra);
+                        }
+                        for (SortEntry* e = run; e != runEnd; ++e) {
+                            e->extra = PackRanks(Line(*e), e->extra, e->prefix);
+                        }
+                        pending.push_back({run, runEnd});
+                    }
+                }
+                run = runEnd;
+            }
         }
-        std::sort(entries.begin(), entries.end(),
-                  [this](const SortEntry& a, const SortEntry& b) { return RankLess(a, b); });
-        return entries;
     }
 
     // ---- all other lines, ordered by ICU sort keys ----
 
-    std::vector<SortEntry> SortByKeys(const std::vector<uint32_t>& group, LineCollator& collator) {
-        std::vector<SortEntry> entries(group.size());
-        keyEnds_.resize(group.size());
-        for (size_t k = 0; k < group.size(); ++k) {
-            const size_t start = keys_.size();
-            collator.AppendSortKey(Line(group[k]), keys_);
-            keyEnds_[k] = keys_.size();
+    void MakeKeys(std::vector<SortEntry>& entries, size_t from, size_t to, LineCollator& collator,
+                  KeyArena& arena) {
+        arena.ends.reserve(to - from);
+        for (size_t k = from; k < to; ++k) {
+            const size_t start = arena.bytes.size();
+            collator.AppendSortKey(Line(entries[k]), arena.bytes);
+            arena.ends.push_back(arena.bytes.size());
             uint64_t prefix = 0;
             for (size_t b = 0; b < 8; ++b) {
+                const size_t at = start + b;
                 prefix = prefix << 8 |
-                         (start + b < keys_.size() ? static_cast<unsigned char>(keys_[start + b]) : 0);
+                         (at < arena.bytes.size() ? static_cast<unsigned char>(arena.bytes[at]) : 0);
             }
-            entries[k] = {prefix, group[k], static_cast<uint32_t>(k)};
+            entries[k].prefix = prefix;
+            entries[k].extra = static_cast<uint32_t>(k);
         }
-        std::sort(entries.begin(), entries.end(),
-                  [this](const SortEntry& a, const SortEntry& b) { return KeyLess(a, b); });
-        return entries;
     }
 
     std::string_view Key(uint32_t k) const {
-        const size_t start = k == 0 ? 0 : keyEnds_[k - 1];
-        return std::string_view(keys_).substr(start, keyEnds_[k] - start);
+        const KeyArena& arena = arenas_[k < keySplit_ ? 0 : 1];
+        const size_t local = k < keySplit_ ? k : k - keySplit_;
+        const size_t start = local == 0 ? 0 : arena.ends[local - 1];
+        return std::string_view(arena.bytes).substr(start, arena.ends[local] - start);
     }
 
     bool KeyLess(const SortEntry& a, const SortEntry& b) const {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         const int byKey = CompareBytes(Key(a.extra), Key(b.extra));
         if (byKey != 0) return byKey < 0;
-        return CompareBytes(Line(a.line), Line(b.line)) < 0;
+        return CompareBytes(Line(a), Line(b)) < 0;
     }
 
     // ---- the two groups together ----
 
     // Galloping merge: the groups are usually of very different sizes, and lines of
     // one script cluster, so each line of the smaller group costs a few comparisons.
-    std::vector<uint32_t> Merge(const std::vector<SortEntry>& ascii,
-                                const std::vector<SortEntry>& other) {
-        std::vector<uint32_t> order;
-        order.reserve(ascii.size() + other.size());
+    std::vector<DistinctLine> Merge(const std::vector<SortEntry>& ascii,
+                                    const std::vector<SortEntry>& other) {
+        std::vector<DistinctLine> sorted;
+        sorted.reserve(ascii.size() + other.size());
         size_t from = 0;
         auto asciiBefore = [&](size_t a, const SortEntry& o) {
-            return collator_.CompareLines(Line(ascii[a].line), Line(o.line)) < 0;
+            return collator_.CompareLines(Line(ascii[a]), Line(o)) < 0;
         };
         for (const SortEntry& o : other) {
             size_t step = 1, low = from, high = from;
@@ -194,28 +224,28 @@ private:
                     high = middle;
                 }
             }
-            for (; from < low; ++from) order.push_back(ascii[from].line);
-            order.push_back(o.line);
+            for (; from < low; ++from) sorted.push_back(Record(ascii[from]));
+            sorted.push_back(Record(o));
         }
-        for (; from < ascii.size(); ++from) order.push_back(ascii[from].line);
-        return order;
+        for (; from < ascii.size(); ++from) sorted.push_back(Record(ascii[from]));
+        return sorted;
     }
 
+    static DistinctLine Record(const SortEntry& e) { return {e.offset, e.length, e.count}; }
+
     std::string_view text_;
-    const std::vector<DistinctLine>& lines_;
     LineCollator& collator_;
     const std::array<uint8_t, 128>& ranks_;
-    std::string keys_;
-    std::vector<size_t> keyEnds_;
+    KeyArena arenas_[2];
+    size_t keySplit_ = 0;
 };
 
 }  // namespace
 
-std::vector<uint32_t> SortDistinctLines(std::string_view text,
-                                        const std::vector<DistinctLine>& lines,
-                                        LineCollator& collator) {
+std::vector<DistinctLine> SortDistinctLines(std::string_view text, std::vector<DistinctLine>&& lines,
+                                            LineCollator& collator) {
     try {
-        return LineSorter(text, lines, collator).Sort();
+        return LineSorter(text, collator).Sort(lines);
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Unable to insert a line");
     } catch (const std::length_error&) {

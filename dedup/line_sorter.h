@@ -1,7 +1,7 @@
 #pragma once
 // Puts the distinct lines of a text into line order (LineCollator::CompareLines):
 // pure-ASCII lines by their collation ranks when the locale allows it, all others by
-// ICU sort keys, the two groups sorted on two threads and merged.
+// ICU sort keys, both groups shared between the cores, then merged.
 
 #include <cstdint>
 #include <string_view>
@@ -12,10 +12,9 @@
 
 namespace dedup {
 
-// Returns the indices of lines in line order. Throws EOutOfResources "Unable to insert a
-// line" when memory runs out.
-std::vector<uint32_t> SortDistinctLines(std::string_view text,
-                                        const std::vector<DistinctLine>& lines,
-                                        LineCollator& collator);
+// Returns lines in line order; lines is used up. Throws EOutOfResources "Unable to
+// insert a line" when memory runs out.
+std::vector<DistinctLine> SortDistinctLines(std::string_view text, std::vector<DistinctLine>&& lines,
+                                            LineCollator& collator);
 
 }  // namespace dedup

@@ -24,14 +24,10 @@ void SortedLineList::LoadFromFile(const std::string& path, std::string_view loca
     try {
         LineCollator collator(localeName);
         std::vector<DistinctLine> distinct = CountDistinctLines(buffer.Text());
-        const std::vector<uint32_t> order = SortDistinctLines(buffer.Text(), distinct, collator);
-        std::vector<DistinctLine> sorted;
-        sorted.reserve(order.size());
+        std::vector<DistinctLine> sorted =
+            SortDistinctLines(buffer.Text(), std::move(distinct), collator);
         uint64_t count = 0;
-        for (const uint32_t i : order) {
-            sorted.push_back(distinct[i]);
-            count += distinct[i].count;
-        }
+        for (const DistinctLine& line : sorted) count += line.count;
         buffer_ = std::move(buffer);
         sorted_ = std::move(sorted);
         count_ = count;
