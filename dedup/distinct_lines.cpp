@@ -18,6 +18,8 @@ namespace {
 
 [[noreturn]] void OutOfResources() { throw EOutOfResources("Unable to insert a line"); }
 
+constexpr uint32_t kAsciiFlag = uint32_t{1} << 31;
+
 // Open addressing; each slot is a whole record, so finding a line costs one cache miss
 // for the slot and, when its hash tag matches, one for the text. The tag sits in the
 // high bits of the offset word; a count of 0 marks a free slot.
@@ -44,14 +46,15 @@ public:
             Slot& slot = slots_[i];
             if (slot.count == 0) {
                 const uint64_t offset = static_cast<uint64_t>(line.data() - text);
-                if (line.size() > std::numeric_limits<uint32_t>::max() || offset > kOffsetMask) {
-                    OutOfResources();
-                }
-                slot = {tag << kOffsetBits | offset, static_cast<uint32_t>(line.size()), 1};
+                if (line.size() > kMaxLineLength || offset > kOffsetMask) OutOfResources();
+                const uint32_t flag = IsAscii(line) ? kAsciiFlag : 0;
+                slot = {tag << kOffsetBits | offset, static_cast<uint32_t>(line.size()) | flag, 1};
                 if (++used_ * 5 > capacity_ * 4) Grow(text);
                 return;
             }
-            if ((slot.word >> kOffsetBits) != tag || slot.length != line.size()) continue;
+            if ((slot.word >> kOffsetBits) != tag || (slot.length & ~kAsciiFlag) != line.size()) {
+                continue;
+            }
             if (std::memcmp(text + (slot.word & kOffsetMask), line.data(), line.size()) == 0) {
                 if (slot.count == std::numeric_limits<uint32_t>::max()) OutOfResources();
                 ++slot.count;
@@ -63,7 +66,13 @@ public:
     void AppendTo(std::vector<DistinctLine>& records) const {
         for (size_t i = 0; i < capacity_; ++i) {
             const Slot& slot = slots_[i];
-            if (slot.count != 0) records.push_back({slot.word & kOffsetMask, slot.length, slot.count});
+            if (slot.count == 0) continue;
+            DistinctLine record{};
+            record.offset = slot.word & kOffsetMask;
+            record.length = slot.length & ~kAsciiFlag;
+            record.ascii = (slot.length & kAsciiFlag) != 0;
+            record.count = slot.count;
+            records.push_back(record);
         }
     }
 
@@ -101,7 +110,7 @@ private:
         for (size_t s = 0; s < oldCapacity; ++s) {
             if (old[s].count == 0) continue;
             const uint64_t offset = old[s].word & kOffsetMask;
-            const uint64_t hash = HashLine({text + offset, old[s].length});
+            const uint64_t hash = HashLine({text + offset, old[s].length & ~kAsciiFlag});
             size_t i = Home(hash);
             while (slots_[i].count != 0) i = Next(i);
             slots_[i] = {Tag(hash) << kOffsetBits | offset, old[s].length, old[s].count};
@@ -140,6 +149,19 @@ void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_
 }
 
 }  // namespace
+
+bool IsAscii(std::string_view line) {
+    const char* p = line.data();
+    size_t n = line.size();
+    uint64_t high = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        high |= word;
+    }
+    for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+    return (high & 0x8080808080808080ull) == 0;
+}
 
 std::vector<DistinctLine> CountDistinctLines(std::string_view text) {
     try {

@@ -9,14 +9,21 @@
 namespace dedup {
 
 struct DistinctLine {
-    uint64_t offset;  // where the line starts in the text
-    uint32_t length;
-    uint32_t count;   // occurrences, at least 1
+    uint64_t offset;      // where the line starts in the text
+    uint32_t length : 31;
+    uint32_t ascii : 1;   // no byte of the line is 0x80 or above
+    uint32_t count;       // occurrences, at least 1
 };
+
+// The longest line a DistinctLine holds.
+inline constexpr uint64_t kMaxLineLength = (uint64_t{1} << 31) - 1;
+
+// True when no byte of line is 0x80 or above.
+bool IsAscii(std::string_view line);
 
 // Splits text by the rules of SplitLines and returns its distinct lines, in no
 // particular order. Throws EOutOfResources "Unable to insert a line" when
-// memory runs out or a line or a count outgrows its 32-bit field.
+// memory runs out, a line is longer than kMaxLineLength or a count outgrows 32 bits.
 std::vector<DistinctLine> CountDistinctLines(std::string_view text);
 
 }  // namespace dedup

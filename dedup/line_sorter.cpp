@@ -31,19 +31,6 @@ int CompareBytes(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool IsAscii(std::string_view line) {
-    const char* p = line.data();
-    size_t n = line.size();
-    uint64_t high = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        high |= word;
-    }
-    for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
-    return (high & 0x8080808080808080ull) == 0;
-}
-
 // Keys of one share of the non-ASCII lines, made on one thread.
 struct KeyArena {
     std::string bytes;
@@ -57,10 +44,17 @@ public:
 
     std::vector<DistinctLine> Sort(std::vector<DistinctLine>& lines) {
         const bool fastPath = collator_.HasAsciiFastPath();
+        size_t asciiCount = 0;
+        for (const DistinctLine& line : lines) asciiCount += fastPath && line.ascii;
         std::vector<SortEntry> ascii, other;
-        for (const DistinctLine& line : lines) {
+        ascii.reserve(asciiCount);
+        other.reserve(lines.size() - asciiCount);
+        constexpr size_t kAhead = 16;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i + kAhead < lines.size()) __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
+            const DistinctLine& line = lines[i];
             SortEntry entry{0, line.offset, line.length, line.count, 0};
-            if (fastPath && IsAscii(Line(entry))) {
+            if (fastPath && line.ascii) {
                 entry.extra = PackRanks(Line(entry), 0, entry.prefix);
                 ascii.push_back(entry);
             } else {
@@ -231,7 +225,13 @@ private:
         return sorted;
     }
 
-    static DistinctLine Record(const SortEntry& e) { return {e.offset, e.length, e.count}; }
+    static DistinctLine Record(const SortEntry& e) {
+        DistinctLine record{};
+        record.offset = e.offset;
+        record.length = e.length;
+        record.count = e.count;
+        return record;
+    }
 
     std::string_view text_;
     LineCollator& collator_;
