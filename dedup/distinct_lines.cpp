@@ -126,26 +126,40 @@ private:
 // Counts the lines whose hash falls in this share; the shares of all threads together
 // cover every line once.
 void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_t shares) {
-    // Batches: hash and prefetch the slots, then prefetch the text of matching tags,
-    // then insert, so that the cache misses of a batch overlap.
-    constexpr size_t kBatch = 16;
-    std::string_view batch[kBatch];
-    uint64_t hashes[kBatch];
-    size_t filled = 0;
-    auto flush = [&] {
-        for (size_t i = 0; i < filled; ++i) table.PrefetchText(text.data(), hashes[i]);
-        for (size_t i = 0; i < filled; ++i) table.Add(text.data(), batch[i], hashes[i]);
-        filled = 0;
+    // A software pipeline, so that the cache misses of many lines overlap: a line's slot
+    // is prefetched when it is split, the text its slot points to kSlotLead lines later,
+    // and the line goes into the table kSlotLead + kTextLead lines after it was split.
+    constexpr size_t kSlotLead = 32, kTextLead = 32, kRing = 128;
+    struct Pending {
+        std::string_view line;
+        uint64_t hash;
     };
+    Pending ring[kRing];
+    size_t split = 0;
     SplitLines(text, [&](std::string_view line) {
         const uint64_t hash = HashLine(line);
         if (shares > 1 && (hash >> 32) % shares != share) return;
-        batch[filled] = line;
-        hashes[filled] = hash;
+        ring[split % kRing] = {line, hash};
         table.PrefetchSlot(hash);
-        if (++filled == kBatch) flush();
+        if (split >= kSlotLead) table.PrefetchText(text.data(), ring[(split - kSlotLead) % kRing].hash);
+        if (split >= kSlotLead + kTextLead) {
+            const Pending& due = ring[(split - kSlotLead - kTextLead) % kRing];
+            table.Add(text.data(), due.line, due.hash);
+        }
+        ++split;
     });
-    flush();
+    const size_t added = split > kSlotLead + kTextLead ? split - kSlotLead - kTextLead : 0;
+    for (size_t i = added; i < split; ++i) table.Add(text.data(), ring[i % kRing].line, ring[i % kRing].hash);
+}
+
+size_t CountByte(std::string_view text, char byte) {
+    size_t count = 0;
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, byte, end - p)));) {
+        ++count;
+        ++p;
+    }
+    return count;
 }
 
 }  // namespace
@@ -167,10 +181,10 @@ std::vector<DistinctLine> CountDistinctLines(std::string_view text) {
     try {
         // Small inputs are not worth a second thread.
         const uint64_t shares = text.size() < (1u << 20) ? 1 : 2;
-        // Line breaks bound the number of lines (CR LF counted once); tables grow when a
-        // file of lone CRs and LFs has more.
-        const char* end = text.data() + text.size();
-        const size_t breaks = std::max(std::count(text.data(), end, '\n'), std::count(text.data(), end, '\r'));
+        // Line feeds (else carriage returns) count the lines; tables grow when a file
+        // that mixes lone CRs and LFs has more.
+        size_t breaks = CountByte(text, '\n');
+        if (breaks == 0) breaks = CountByte(text, '\r');
         const size_t expectedLines = (breaks + 1) / shares + 16;
         std::vector<std::unique_ptr<LineTable>> tables;
         std::vector<std::function<void()>> tasks;
