@@ -1,0 +1,14 @@
+#pragma once
+// The error box: how a failure reaches the user.
+
+#include <QString>
+
+class QWidget;
+
+// The text shown for a failure's message: a full stop is appended when the message is
+// not empty and its last character sorts after the full stop.
+QString ErrorBoxText(const QString& message);
+
+// Shows a critical message box, captioned with the application's name, with the
+// message (as ErrorBoxText gives it) and one OK button. Returns when it is closed.
+void ShowErrorBox(QWidget* parent, const QString& message);

@@ -1,0 +1,282 @@
+// The window driven as a user would: real widgets, the real file dialog and message box.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "application.h"
+#include "error_box.h"
+#include "unit1.h"
+
+namespace {
+
+// Calls handle with the modal widget of type T once it shows; gives up after 5 s.
+template <typename T>
+void WhenModal(std::function<void(T*)> handle, int triesLeft = 500) {
+    QTimer::singleShot(10, [handle, triesLeft] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            handle(modal);
+        } else if (triesLeft > 0) {
+            WhenModal<T>(handle, triesLeft - 1);
+        }
+    });
+}
+
+// Types path into the open file dialog when it shows, and accepts it.
+void ChooseInDialog(const QString& path) {
+    WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name != nullptr);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class TForm1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form_ = new TForm1();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QVERIFY(dir_.isValid());
+    }
+    void cleanup() { delete form_; }
+
+    void geometry_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("Button1") << "Button1" << QRect(0, 0, 177, 25);
+        QTest::newRow("CheckBox1") << "CheckBox1" << QRect(0, 32, 177, 17);
+        QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(0, 56, 177, 17);
+    }
+    void geometry() {
+        QFETCH(QString, control);
+        QFETCH(QRect, rect);
+        auto* widget = form_->findChild<QWidget*>(control);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->geometry(), rect);
+    }
+
+    void window() {
+        QCOMPARE(form_->centralWidget()->size(), QSize(177, 73));
+        QCOMPARE(form_->centralWidget()->y(), form_->menuBar()->height());
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form_->windowTitle().startsWith("Nembrel 1.0 "));
+        QCOMPARE(QApplication::applicationName(), QString("Nembrel"));
+        QVERIFY(!form_->windowIcon().isNull());
+        QCOMPARE(form_->ProgressBar1->minimum(), 0);
+        QCOMPARE(form_->ProgressBar1->maximum(), 100);
+        QVERIFY(!form_->CheckBox1->isChecked());
+        QCOMPARE(QApplication::focusWidget(), form_->Button1);
+    }
+
+    void captions_data() {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Button1") << "Button1" << "Start";
+        QTest::newRow("CheckBox1") << "CheckBox1" << "Удалить повтор с оригиналом";
+        QTest::newRow("N1") << "N1" << "&Файл";
+        QTest::newRow("N2") << "N2" << "&Открыть";
+        QTest::newRow("N4") << "N4" << "&Выход";
+        QTest::newRow("N5") << "N5" << "&Справка";
+        QTest::newRow("N6") << "N6" << "О программе";
+    }
+    void captions() {
+        QFETCH(QString, object);
+        QFETCH(QString, expected);
+        QObject* found = form_->findChild<QObject*>(object);
+        QVERIFY(found != nullptr);
+        const auto* menu = qobject_cast<QMenu*>(found);
+        QCOMPARE(menu ? menu->title() : found->property("text").toString(), expected);
+    }
+
+    void menu() {
+        QCOMPARE(form_->N2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        QCOMPARE(form_->N2->shortcut().toString(), QString("Ctrl+O"));
+        QVERIFY(form_->N3->isSeparator());
+        QCOMPARE(form_->N1->actions(), (QList<QAction*>{form_->N2, form_->N3, form_->N4}));
+        QCOMPARE(form_->N5->actions(), QList<QAction*>{form_->N6});
+    }
+
+    // The check box caption fits the room its style leaves beside the box.
+    void checkBoxCaptionNotClipped() {
+        QCheckBox* box = form_->CheckBox1;
+        QCOMPARE(box->font().pixelSize(), 11);
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const int needed = box->fontMetrics().horizontalAdvance(box->text());
+        QVERIFY2(needed <= room.width(),
+                 qPrintable(QString("%1 > %2").arg(needed).arg(room.width())));
+    }
+
+    void start_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray keepOne = "apple\r\nfig\r\npear\r\nplum\r\n";
+        const QByteArray dropWithOriginal = "fig\r\nplum\r\n";
+        for (const char* how : {"button", "menu", "shortcut"}) {
+            QTest::addRow("%s keep one", how) << how << false << keepOne;
+            QTest::addRow("%s drop with original", how) << how << true << dropWithOriginal;
+        }
+    }
+    void start() {
+        QFETCH(QString, how);
+        QFETCH(bool, ticked);
+        QFETCH(QByteArray, expected);
+        const QString input = dir_.filePath("list.txt");
+        WriteAll(input, "pear\napple\npear\nfig\napple\nplum\n");
+        form_->CheckBox1->setChecked(ticked);
+
+        ChooseInDialog(input);
+        if (how == "button") {
+            QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        } else if (how == "menu") {
+            form_->N2->trigger();
+        } else {
+            QTest::keySequence(form_, QKeySequence(Qt::CTRL | Qt::Key_O));
+        }
+
+        QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), expected);
+        QCOMPARE(form_->ProgressBar1->maximum(), 6);
+        QCOMPARE(form_->ProgressBar1->value(), 6);
+        QCOMPARE(form_->ListBox1.Count(), uint64_t{6});
+        QCOMPARE(form_->CheckBox1->isChecked(), ticked);
+    }
+
+    void dialogOffersLastFile() {
+        const QString input = dir_.filePath("list.txt");
+        WriteAll(input, "b\na\n");
+        ChooseInDialog(input);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QString offered;
+        WhenModal<QFileDialog>([&offered](QFileDialog* dialog) {
+            offered = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(offered, input);
+    }
+
+    void cancelChangesNothing() {
+        const QString input = dir_.filePath("list.txt");
+        WriteAll(input, "b\na\nb\n");
+        ChooseInDialog(input);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QFile::remove(dir_.filePath("list_out.txt"));
+        form_->CheckBox1->setChecked(true);
+
+        WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+
+        QCOMPARE(form_->ListBox1.Count(), uint64_t{3});
+        QCOMPARE(form_->ProgressBar1->maximum(), 3);
+        QCOMPARE(form_->ProgressBar1->value(), 3);
+        QVERIFY(form_->CheckBox1->isChecked());
+        QVERIFY(!QFile::exists(dir_.filePath("list_out.txt")));
+    }
+
+    void missingFileShowsErrorBox() {
+        const QString missing = dir_.filePath("missing.txt");
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        ChooseInDialog(missing);
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons().size();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+
+        QCOMPARE(caption, QString("Nembrel"));
+        QCOMPARE(text, "Cannot open file " + missing + ".");
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, 1);
+        QVERIFY(!QFile::exists(dir_.filePath("missing_out.txt")));
+
+        // The window still works.
+        const QString input = dir_.filePath("list.txt");
+        WriteAll(input, "b\na\n");
+        ChooseInDialog(input);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), QByteArray("a\r\nb\r\n"));
+    }
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Cannot open file /a/b" << "Cannot open file /a/b.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("bracket") << "List index out of bounds (5)" << "List index out of bounds (5)";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message), shown);
+    }
+
+    void exitCloses() {
+        form_->N4->trigger();
+        QVERIFY(!form_->isVisible());
+    }
+
+    void aboutShowsNameAndVersion() {
+        QString text;
+        WhenModal<QMessageBox>([&text](QMessageBox* box) {
+            text = box->text();
+            box->accept();
+        });
+        form_->N6->trigger();
+        QVERIFY(text.contains("Nembrel 1.0"));
+        QVERIFY(form_->isVisible());
+    }
+
+private:
+    TForm1* form_ = nullptr;
+    QTemporaryDir dir_;
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    TForm1Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tform1_test.moc"

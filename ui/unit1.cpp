@@ -1,0 +1,106 @@
+#include "unit1.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "dedup/dedup_pass.h"
+#include "progress_bar_sink.h"
+
+TForm1* Form1 = nullptr;
+const char* const kFormCaption = "Nembrel 1.0 \u2014 by the Nembrel team";
+
+namespace {
+constexpr int kClientWidth = 177;
+constexpr int kClientHeight = 73;
+}  // namespace
+
+TForm1::TForm1(QWidget* owner)
+    : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint) {
+    setWindowTitle(QString::fromUtf8(kFormCaption));
+    setWindowIcon(QIcon(":/nembrel.png"));
+    setBackgroundRole(QPalette::Button);
+
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    Button1 = new QPushButton("Start", client);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(0, 0, 177, 25);
+    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setGeometry(0, 56, 177, 17);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    CheckBox1 = new QCheckBox(QString::fromUtf8("Удалить повтор с оригиналом"), client);
+    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1->setGeometry(0, 32, 177, 17);
+    setTabOrder(Button1, CheckBox1);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName("OpenDialog1");
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName("MainMenu1");
+    N1 = MainMenu1->addMenu(QString::fromUtf8("&Файл"));
+    N1->setObjectName("N1");
+    N2 = N1->addAction(QString::fromUtf8("&Открыть"));
+    N2->setObjectName("N2");
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N3 = N1->addSeparator();
+    N3->setObjectName("N3");
+    N4 = N1->addAction(QString::fromUtf8("&Выход"));
+    N4->setObjectName("N4");
+    N5 = MainMenu1->addMenu(QString::fromUtf8("&Справка"));
+    N5->setObjectName("N5");
+    N6 = N5->addAction(QString::fromUtf8("О программе"));
+    N6->setObjectName("N6");
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(197, 123);
+    Button1->setFocus();
+}
+
+void TForm1::Button1Click() {
+    if (!lastFileName_.isEmpty()) OpenDialog1->selectFile(lastFileName_);
+    if (OpenDialog1->exec() != QDialog::Accepted) return;
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    if (chosen.isEmpty()) return;
+    lastFileName_ = chosen.first();
+
+    ProgressBarSink progress(ProgressBar1);
+    const dedup::DedupMode mode =
+        CheckBox1->isChecked() ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne;
+    dedup::RunDedupPass(QFile::encodeName(lastFileName_).toStdString(), mode, ListBox1, progress);
+}
+
+void TForm1::N2Click() { Button1->click(); }
+
+void TForm1::N4Click() { close(); }
+
+void TForm1::N6Click() {
+    QMessageBox::about(this, QString::fromUtf8("О программе"),
+                       QString::fromUtf8("Nembrel 1.0\nУдаление повторяющихся строк.\n"
+                                         "By the Nembrel team."));
+}
