@@ -63,7 +63,7 @@ public:
         }
     }
 
-    void AppendTo(std::vector<DistinctLine>& records) const {
+    void AppendTo(DistinctLines& records) const {
         for (size_t i = 0; i < capacity_; ++i) {
             const Slot& slot = slots_[i];
             if (slot.count == 0) continue;
@@ -177,7 +177,7 @@ bool IsAscii(std::string_view line) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
-std::vector<DistinctLine> CountDistinctLines(std::string_view text) {
+DistinctLines CountDistinctLines(std::string_view text) {
     try {
         // Small inputs are not worth a second thread.
         const uint64_t shares = text.size() < (1u << 20) ? 1 : 2;
@@ -196,7 +196,7 @@ std::vector<DistinctLine> CountDistinctLines(std::string_view text) {
 
         size_t distinct = 0;
         for (const auto& table : tables) distinct += table->size();
-        std::vector<DistinctLine> records;
+        DistinctLines records;
         records.reserve(distinct);
         for (const auto& table : tables) table->AppendTo(records);
         return records;

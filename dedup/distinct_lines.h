@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "large_allocation.h"
+
 namespace dedup {
 
 struct DistinctLine {
@@ -14,6 +16,8 @@ struct DistinctLine {
     uint32_t ascii : 1;   // no byte of the line is 0x80 or above
     uint32_t count;       // occurrences, at least 1
 };
+
+using DistinctLines = LargeVector<DistinctLine>;
 
 // The longest line a DistinctLine holds.
 inline constexpr uint64_t kMaxLineLength = (uint64_t{1} << 31) - 1;
@@ -24,6 +28,6 @@ bool IsAscii(std::string_view line);
 // Splits text by the rules of SplitLines and returns its distinct lines, in no
 // particular order. Throws EOutOfResources "Unable to insert a line" when
 // memory runs out, a line is longer than kMaxLineLength or a count outgrows 32 bits.
-std::vector<DistinctLine> CountDistinctLines(std::string_view text);
+DistinctLines CountDistinctLines(std::string_view text);
 
 }  // namespace dedup

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exceptions.h"
+#include "large_allocation.h"
 #include "parallel_tasks.h"
 
 namespace dedup {
@@ -42,14 +43,14 @@ public:
     LineSorter(std::string_view text, LineCollator& collator)
         : text_(text), collator_(collator), ranks_(collator.AsciiRanks()) {}
 
-    std::vector<DistinctLine> Sort(std::vector<DistinctLine>& lines) {
+    DistinctLines Sort(DistinctLines& lines) {
         const bool fastPath = collator_.HasAsciiFastPath();
         size_t asciiCount = 0;
         for (const DistinctLine& line : lines) asciiCount += fastPath && line.ascii;
-        std::vector<SortEntry> ascii, other;
+        LargeVector<SortEntry> ascii, other;
         ascii.reserve(asciiCount);
         other.reserve(lines.size() - asciiCount);
-        constexpr size_t kAhead = 16;
+        constexpr size_t kAhead = 64;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (i + kAhead < lines.size()) __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
             const DistinctLine& line = lines[i];
@@ -112,7 +113,7 @@ private:
 
     // Moves the lines of smaller first ranks to the front, about half of all lines;
     // returns where the others begin.
-    static SortEntry* PartitionByFirstRank(std::vector<SortEntry>& entries) {
+    static SortEntry* PartitionByFirstRank(LargeVector<SortEntry>& entries) {
         size_t counts[256] = {};
         for (const SortEntry& e : entries) ++counts[e.prefix >> 56];
         size_t below = 0;
@@ -158,7 +159,7 @@ private:
 
     // ---- all other lines, ordered by ICU sort keys ----
 
-    void MakeKeys(std::vector<SortEntry>& entries, size_t from, size_t to, LineCollator& collator,
+    void MakeKeys(LargeVector<SortEntry>& entries, size_t from, size_t to, LineCollator& collator,
                   KeyArena& arena) {
         arena.ends.reserve(to - from);
         for (size_t k = from; k < to; ++k) {
@@ -194,9 +195,9 @@ private:
 
     // Galloping merge: the groups are usually of very different sizes, and lines of
     // one script cluster, so each line of the smaller group costs a few comparisons.
-    std::vector<DistinctLine> Merge(const std::vector<SortEntry>& ascii,
-                                    const std::vector<SortEntry>& other) {
-        std::vector<DistinctLine> sorted;
+    DistinctLines Merge(const LargeVector<SortEntry>& ascii,
+                                    const LargeVector<SortEntry>& other) {
+        DistinctLines sorted;
         sorted.reserve(ascii.size() + other.size());
         size_t from = 0;
         auto asciiBefore = [&](size_t a, const SortEntry& o) {
@@ -242,7 +243,7 @@ private:
 
 }  // namespace
 
-std::vector<DistinctLine> SortDistinctLines(std::string_view text, std::vector<DistinctLine>&& lines,
+DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
                                             LineCollator& collator) {
     try {
         return LineSorter(text, collator).Sort(lines);

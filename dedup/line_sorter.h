@@ -14,7 +14,7 @@ namespace dedup {
 
 // Returns lines in line order; lines is used up. Throws EOutOfResources "Unable to
 // insert a line" when memory runs out.
-std::vector<DistinctLine> SortDistinctLines(std::string_view text, std::vector<DistinctLine>&& lines,
+DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
                                             LineCollator& collator);
 
 }  // namespace dedup

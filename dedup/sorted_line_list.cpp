@@ -23,8 +23,8 @@ void SortedLineList::LoadFromFile(const std::string& path, std::string_view loca
 
     try {
         LineCollator collator(localeName);
-        std::vector<DistinctLine> distinct = CountDistinctLines(buffer.Text());
-        std::vector<DistinctLine> sorted =
+        DistinctLines distinct = CountDistinctLines(buffer.Text());
+        DistinctLines sorted =
             SortDistinctLines(buffer.Text(), std::move(distinct), collator);
         uint64_t count = 0;
         for (const DistinctLine& line : sorted) count += line.count;

@@ -42,7 +42,7 @@ public:
 
 private:
     FileBuffer buffer_;
-    std::vector<DistinctLine> sorted_;
+    DistinctLines sorted_;
     uint64_t count_ = 0;
     mutable std::vector<uint64_t> runEnds_;  // built on first use by Strings
 };
