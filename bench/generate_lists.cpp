@@ -1,8 +1,8 @@
-// generate-lists LINES ENDINGS SEED > FILE
+// generate-lists LINES ENDINGS SEED [ascii] > FILE
 // Writes a realistic list file: e-mail addresses and keyword phrases (words, digits, "@"
 // and dots), about a tenth Cyrillic UTF-8, some 40 % of lines repeated, a share of the
 // repeats in another letter case. ENDINGS is lf, crlf or mixed. The same arguments
-// always give the same bytes.
+// always give the same bytes. With "ascii", Latin lines stand in for the Cyrillic ones.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +16,7 @@ namespace {
 
 class Generator {
 public:
-    explicit Generator(uint64_t seed) : random_(seed) {}
+    Generator(uint64_t seed, bool asciiOnly) : random_(seed), asciiOnly_(asciiOnly) {}
 
     uint64_t Below(uint64_t n) { return random_() % n; }
 
@@ -55,6 +55,7 @@ public:
             if (Below(2)) line += " " + std::to_string(Below(1000));
             return line;
         }
+        if (asciiOnly_) return LatinWord() + "." + LatinWord();
         std::string line = CyrillicWord() + " " + CyrillicWord();
         if (Below(2)) line += " " + std::to_string(Below(1000));
         return line;
@@ -70,18 +71,19 @@ public:
 
 private:
     std::mt19937_64 random_;
+    bool asciiOnly_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: generate-lists LINES lf|crlf|mixed SEED\n");
+    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "ascii") == 0)) {
+        std::fprintf(stderr, "usage: generate-lists LINES lf|crlf|mixed SEED [ascii]\n");
         return 2;
     }
     const uint64_t lines = std::strtoull(argv[1], nullptr, 10);
     const std::string endings = argv[2];
-    Generator generator(std::strtoull(argv[3], nullptr, 10));
+    Generator generator(std::strtoull(argv[3], nullptr, 10), argc == 5);
 
     std::vector<std::string> seen;
     std::string out;

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Side-by-side benchmark of nembrel-bench against sort | uniq.
+#
+#   bench/compare.sh [SIZE...]      sizes among 0.5m 5m 50m (default: 0.5m 5m)
+#   RUNS=5 bench/compare.sh 5m      runs of each command per size (default 3, 50m: 1)
+#
+# For each size, one round runs every command once, in turn, and rounds repeat, so that
+# a noisy machine slows all of them alike. Prints medians of wall time and peak memory
+# (GNU time) and the ratios, and checks on an ASCII-only file that both write the same
+# set of lines. The pipeline under a UTF-8 locale runs for sizes up to 5m.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(0.5m 5m)
+
+scripts/setup.sh time locales
+utf8_locale=en_US.UTF-8
+if ! locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$'; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo sed -i 's/^# *\(en_US.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    $sudo locale-gen >/dev/null
+fi
+scripts/build.sh >/dev/null
+
+data=bench/data
+results=bench/results
+mkdir -p "$data" "$results"
+bin=build/bench
+
+lines_of() {
+    case "$1" in
+        0.5m) echo 500000 ;;
+        5m) echo 5000000 ;;
+        50m) echo 50000000 ;;
+        *) echo "unknown size $1" >&2; exit 2 ;;
+    esac
+}
+
+generate() {  # size [ascii]
+    local file="$data/list-$1${2:+-$2}-lf.txt"
+    [ -s "$file" ] || "$bin/generate-lists" "$(lines_of "$1")" lf 1 ${2:-} > "$file"
+    echo "$file"
+}
+
+# measure LABEL COMMAND...: one timed run, appended to the raw results.
+measure() {
+    local label=$1
+    shift
+    /usr/bin/time -f '%e %M' -o "$results/time.tmp" "$@" > /dev/null
+    echo "$size $label $(cat "$results/time.tmp")" >> "$raw"
+}
+
+raw="$results/raw-$(date +%Y%m%d-%H%M%S).txt"
+for size in "${sizes[@]}"; do
+    file=$(generate "$size")
+    runs=${RUNS:-3}
+    [ "$size" = 50m ] && runs=${RUNS:-1}
+    for ((run = 1; run <= runs; run++)); do
+        measure nembrel-keep env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
+        measure nembrel-drop env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --drop-with-original "$file"
+        measure sort-C-uniq sh -c "LC_ALL=C sort -f '$file' | uniq > /dev/null"
+        measure sort-C-uniq-u sh -c "LC_ALL=C sort -f '$file' | uniq -u > /dev/null"
+        if [ "$size" != 50m ]; then
+            measure sort-utf8-uniq sh -c "LC_ALL=$utf8_locale sort -f '$file' | uniq > /dev/null"
+            measure sort-utf8-uniq-u sh -c "LC_ALL=$utf8_locale sort -f '$file' | uniq -u > /dev/null"
+        fi
+        if [ -x "$bin/window-pass-bench" ] && [ "$size" != 50m ]; then
+            measure window-keep env LC_ALL=C.UTF-8 "$bin/window-pass-bench" "$file"
+        fi
+    done
+done
+rm -f "$results/time.tmp"
+
+# Medians per size and command, then the table.
+awk '
+    { key = $1 " " $2; n[key]++; wall[key, n[key]] = $3; mem[key, n[key]] = $4 }
+    function median(arr, key, count,    i, j, t, v) {
+        for (i = 1; i <= count; i++) v[i] = arr[key, i]
+        for (i = 1; i <= count; i++) for (j = i + 1; j <= count; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+        return count % 2 ? v[(count + 1) / 2] : (v[count / 2] + v[count / 2 + 1]) / 2
+    }
+    END {
+        for (key in n) { W[key] = median(wall, key, n[key]); M[key] = median(mem, key, n[key]) / 1024 }
+        printf "| size | command | runs | wall s (median) | peak MiB (median) |\n|---|---|---|---|---|\n"
+        for (key in n) printf "| %s | %s | %d | %.2f | %.0f |\n", substr(key, 1, index(key, " ") - 1), substr(key, index(key, " ") + 1), n[key], W[key], M[key] | "sort -V"
+        close("sort -V")
+        printf "\n| size | ratio | value |\n|---|---|---|\n"
+        split("0.5m 5m 50m", S, " ")
+        for (s = 1; s <= 3; s++) {
+            z = S[s]
+            if (!((z " nembrel-keep") in n)) continue
+            printf "| %s | wall keep / C sort+uniq | %.3f |\n", z, W[z " nembrel-keep"] / W[z " sort-C-uniq"]
+            printf "| %s | wall drop / C sort+uniq -u | %.3f |\n", z, W[z " nembrel-drop"] / W[z " sort-C-uniq-u"]
+            if ((z " sort-utf8-uniq") in n) {
+                printf "| %s | wall keep / UTF-8 sort+uniq | %.3f |\n", z, W[z " nembrel-keep"] / W[z " sort-utf8-uniq"]
+                printf "| %s | wall drop / UTF-8 sort+uniq -u | %.3f |\n", z, W[z " nembrel-drop"] / W[z " sort-utf8-uniq-u"]
+            }
+            printf "| %s | peak memory keep / C sort+uniq | %.3f |\n", z, M[z " nembrel-keep"] / M[z " sort-C-uniq"]
+            if ((z " window-keep") in n)
+                printf "| %s | wall window pass / driver | %.3f |\n", z, W[z " window-keep"] / W[z " nembrel-keep"]
+        }
+        if (("5m nembrel-keep") in n && ("50m nembrel-keep") in n)
+            printf "| 50m/5m | wall keep 50m / 5m | %.2f |\n", W["50m nembrel-keep"] / W["5m nembrel-keep"]
+    }' "$raw"
+
+# Same lines as the pipeline where the two agree on what a line is: ASCII only, LF.
+check=$(generate 0.5m ascii)
+out="${check%.txt}_out.txt"
+"$bin/nembrel-bench" "$check" > /dev/null
+if cmp -s <(tr -d '\r' < "$out" | LC_ALL=C sort) <(LC_ALL=C sort -f "$check" | uniq | LC_ALL=C sort); then
+    echo "same lines as sort -f | uniq: yes"
+else
+    echo "same lines as sort -f | uniq: NO"; exit 1
+fi
+"$bin/nembrel-bench" --drop-with-original "$check" > /dev/null
+if cmp -s <(tr -d '\r' < "$out" | LC_ALL=C sort) <(LC_ALL=C sort -f "$check" | uniq -u | LC_ALL=C sort); then
+    echo "same lines as sort -f | uniq -u: yes"
+else
+    echo "same lines as sort -f | uniq -u: NO"; exit 1
+fi
+echo "raw figures: $raw"
