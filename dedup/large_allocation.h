@@ -9,7 +9,8 @@
 
 namespace dedup {
 
-// Returns a block of at least bytes bytes, or nullptr when memory is exhausted.
+// Returns a zeroed block of at least bytes bytes, or nullptr when memory is exhausted. Small
+// blocks come from the heap.
 void* AllocateLarge(size_t bytes);
 
 // Frees a block from AllocateLarge of the same size.

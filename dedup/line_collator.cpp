@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -87,7 +89,18 @@ LineCollator::LineCollator(std::string_view posixLocaleName) {
         converter_ = ucnv_open(locale.charset.c_str(), &status);
         if (U_FAILURE(status)) converter_ = nullptr;
     }
-    BuildAsciiFastPath();
+    // Checking the fast path costs thousands of sort keys: once per locale and process.
+    static std::mutex cacheMutex;
+    static std::map<std::string, std::pair<bool, std::array<uint8_t, 128>>> cache;
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    const std::string key(posixLocaleName);
+    if (const auto found = cache.find(key); found != cache.end()) {
+        asciiFastPath_ = found->second.first;
+        asciiRanks_ = found->second.second;
+    } else {
+        BuildAsciiFastPath();
+        cache[key] = {asciiFastPath_, asciiRanks_};
+    }
 }
 
 LineCollator::~LineCollator() {

@@ -81,7 +81,8 @@ public:
         }
         tasks.push_back([&] { SortByRanks(ascii.data(), asciiSplit); });
         tasks.push_back([&] { SortByRanks(asciiSplit, ascii.data() + ascii.size()); });
-        RunTasks(tasks);
+        constexpr size_t kWorthThreads = 20000;
+        RunTasks(tasks, ascii.size() + other.size() >= kWorthThreads);
 
         std::sort(other.begin(), other.end(),
                   [this](const SortEntry& a, const SortEntry& b) { return KeyLess(a, b); });

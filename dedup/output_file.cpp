@@ -41,7 +41,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) throw EFCreateError("Cannot create file " + path_);
-    buffer_.resize(kBufferSize);
+    buffer_.reset(new char[kBufferSize]);
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -60,17 +60,17 @@ void OutputFile::WriteFailed(int error) {
 }
 
 void OutputFile::Write(std::string_view bytes) {
-    if (used_ + bytes.size() > buffer_.size()) Flush();
-    if (bytes.size() > buffer_.size()) {
+    if (used_ + bytes.size() > kBufferSize) Flush();
+    if (bytes.size() > kBufferSize) {
         WriteAll(bytes.data(), bytes.size());
         return;
     }
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
 }
 
 void OutputFile::Flush() {
-    WriteAll(buffer_.data(), used_);
+    WriteAll(buffer_.get(), used_);
     used_ = 0;
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 namespace dedup {
 
@@ -37,7 +37,7 @@ private:
     std::string path_;
     std::string temporaryPath_;
     int fd_ = -1;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // not zeroed: only what is used gets touched
     size_t used_ = 0;
 };
 

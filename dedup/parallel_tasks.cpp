@@ -9,7 +9,7 @@
 
 namespace dedup {
 
-void RunTasks(const std::vector<std::function<void()>>& tasks) {
+void RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel) {
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureMutex;
@@ -23,8 +23,8 @@ void RunTasks(const std::vector<std::function<void()>>& tasks) {
             }
         }
     };
-    const size_t helpers =
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()) - 1, tasks.size());
+    const size_t cores = parallel ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    const size_t helpers = std::min<size_t>(cores, tasks.size()) - 1;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) {
         try {

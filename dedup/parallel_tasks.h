@@ -1,13 +1,14 @@
 #pragma once
 // Runs independent tasks on the machine's cores: each thread takes the next task not yet
 // taken, so long tasks listed first balance best. The first exception thrown by a task is
-// rethrown once all threads have stopped. Without threads to be had, runs them in turn.
+// rethrown once all threads have stopped. Runs them in turn on this thread when told
+// that the work is too small to pay for threads, or when no thread can be had.
 
 #include <functional>
 #include <vector>
 
 namespace dedup {
 
-void RunTasks(const std::vector<std::function<void()>>& tasks);
+void RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel = true);
 
 }  // namespace dedup

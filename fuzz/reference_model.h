@@ -1,0 +1,17 @@
+#pragma once
+// A plain model of what the pass must write, for checking the fast code against: a
+// byte-by-byte splitter and a sort by LineCollator::CompareLines alone.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dedup::reference {
+
+// The lines of buffer by the splitting rules, scanned one byte at a time.
+std::vector<std::string> SplitLines(std::string_view buffer);
+
+// The bytes the pass must write for buffer in the given locale.
+std::string ExpectedOutput(std::string_view buffer, const char* locale, bool dropWithOriginal);
+
+}  // namespace dedup::reference
