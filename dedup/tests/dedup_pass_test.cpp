@@ -1,13 +1,8 @@
 #include "dedup/dedup_pass.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "dedup/exceptions.h"
 #include "test_files.h"
 
 namespace dedup {
@@ -43,15 +38,6 @@ protected:
     static std::string OutputName(const std::string& name) {
         const size_t dot = name.rfind('.');
         return name.substr(0, dot) + "_out" + name.substr(dot);
-    }
-    // The message of the failure of a pass on path, or "" when it succeeds.
-    std::string FailureOf(const std::string& path, DedupMode mode = DedupMode::KeepOne) {
-        try {
-            RunDedupPass(path, mode, lines, progress);
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return "";
     }
 
     ScopedLocale locale{"en_US.UTF-8"};
@@ -135,104 +121,6 @@ TEST_F(DedupPassTest, OutputGetsPermissionsOfNewFile) {
     struct stat info {};
     ASSERT_EQ(stat((dir / "list_out.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-}
-
-TEST_F(DedupPassTest, MissingInputLeavesEarlierOutputAlone) {
-    EXPECT_EQ(FailureOf(dir / "missing.txt"), "Cannot open file " + dir / "missing.txt");
-    EXPECT_TRUE(dir.Names().empty());
-
-    WriteFile(dir / "gone_out.txt", "earlier\r\n");
-    EXPECT_EQ(FailureOf(dir / "gone.txt"), "Cannot open file " + dir / "gone.txt");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"gone_out.txt"});
-    EXPECT_EQ(ReadFile(dir / "gone_out.txt"), "earlier\r\n");
-}
-
-TEST_F(DedupPassTest, OutputThatCannotBeCreated) {
-    WriteFile(dir / "list.txt", "a\n");
-    mkdir((dir / "list_out.txt").c_str(), 0755);
-    EXPECT_EQ(FailureOf(dir / "list.txt"), "Cannot create file " + dir / "list_out.txt");
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
-
-    // The directory is missing: the output is refused before the input is looked for.
-    EXPECT_EQ(FailureOf(dir / "nowhere/list.txt"), "Cannot create file " + dir / "nowhere/list_out.txt");
-}
-
-TEST_F(DedupPassTest, LinkedOutputNeverChangesInput) {
-    WriteFile(dir / "list.txt", "b\na\nb\n");
-    symlink((dir / "list.txt").c_str(), (dir / "list_out.txt").c_str());
-    RunDedupPass(dir / "list.txt", DedupMode::KeepOne, lines, progress);
-    EXPECT_EQ(ReadFile(dir / "list.txt"), "b\na\nb\n");
-    EXPECT_EQ(ReadFile(dir / "list_out.txt"), "a\r\nb\r\n");
-
-    WriteFile(dir / "other.txt", "d\nc\n");
-    link((dir / "other.txt").c_str(), (dir / "other_out.txt").c_str());
-    RunDedupPass(dir / "other.txt", DedupMode::KeepOne, lines, progress);
-    EXPECT_EQ(ReadFile(dir / "other.txt"), "d\nc\n");
-    EXPECT_EQ(ReadFile(dir / "other_out.txt"), "c\r\nd\r\n");
-}
-
-// Runs the pass in a child process with limits set, and returns its failure message.
-std::string FailureInChild(const std::string& input, rlim_t fileSizeLimit, rlim_t memoryLimit) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        const rlimit fileSize{fileSizeLimit, fileSizeLimit};
-        const rlimit memory{memoryLimit, memoryLimit};
-        setrlimit(RLIMIT_FSIZE, &fileSize);
-        setrlimit(RLIMIT_AS, &memory);
-        std::string message = "no failure";
-        try {
-            SortedLineList lines;
-            class : public Progress {
-                void SetMin(int32_t) override {}
-                void SetMax(int32_t) override {}
-                void SetPosition(int32_t) override {}
-            } progress;
-            RunDedupPass(input, DedupMode::KeepOne, lines, progress);
-        } catch (const Exception& e) {
-            message = e.Message();
-        } catch (const std::exception& e) {
-            message = std::string("unexpected: ") + e.what();
-        } catch (...) {
-            message = "unexpected exception";
-        }
-        (void)!write(pipeFds[1], message.data(), message.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string message;
-    char chunk[256];
-    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, got);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return message;
-}
-
-TEST_F(DedupPassTest, FullDiskKeepsEarlierOutput) {
-    std::string content;
-    for (int i = 0; i < 200000; ++i) content.append("line number ").append(std::to_string(i)).push_back('\n');
-    WriteFile(dir / "list.txt", content);
-    WriteFile(dir / "list_out.txt", "earlier\r\n");
-    EXPECT_EQ(FailureInChild(dir / "list.txt", 1 << 20, RLIM_INFINITY),
-              "Cannot write file " + dir / "list_out.txt" + ": File too large");
-    EXPECT_EQ(ReadFile(dir / "list_out.txt"), "earlier\r\n");
-    EXPECT_EQ(ReadFile(dir / "list.txt"), content);
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
-}
-
-TEST_F(DedupPassTest, OutOfMemoryWhileLoading) {
-    std::string content;
-    content.reserve(32u << 20);
-    for (uint32_t i = 0; i < 2000000; ++i) {
-        content.append("entry ").append(std::to_string(i * 7919u % 1000003u)).push_back('\n');
-    }
-    WriteFile(dir / "list.txt", content);
-    EXPECT_EQ(FailureInChild(dir / "list.txt", RLIM_INFINITY, 160u << 20), "Unable to insert a line");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"list.txt"});
 }
 
 }  // namespace

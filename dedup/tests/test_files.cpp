@@ -1,11 +1,19 @@
 #include "test_files.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "dedup/dedup_pass.h"
+#include "dedup/exceptions.h"
 
 namespace dedup::testing {
 
@@ -46,6 +54,48 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
+                               unsigned long memoryLimit) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileSize{fileSizeLimit, fileSizeLimit};
+        const rlimit memory{memoryLimit, memoryLimit};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        setrlimit(RLIMIT_AS, &memory);
+        std::string message;
+        try {
+            SortedLineList lines;
+            class : public Progress {
+                void SetMin(int32_t) override {}
+                void SetMax(int32_t) override {}
+                void SetPosition(int32_t) override {}
+            } progress;
+            RunDedupPass(input, DedupMode::KeepOne, lines, progress);
+        } catch (const Exception& e) {
+            message = e.Message();
+        } catch (const std::exception& e) {
+            message = std::string("unexpected: ") + e.what();
+        } catch (...) {
+            message = "unexpected exception";
+        }
+        (void)!write(pipeFds[1], message.data(), message.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char chunk[256];
+    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, got);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return "child died";
+    return message;
 }
 
 ScopedLocale::ScopedLocale(const char* name) {

@@ -27,6 +27,12 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
+// Runs the pass (KeepOne) on input in a child process with the given limits on file
+// size and address space, and returns the message of its failure, "" when it succeeds.
+// A write past the file size limit fails with EFBIG, as on a full disk.
+std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
+                               unsigned long memoryLimit);
+
 // Sets LC_ALL for the life of the object, so sorting tests do not depend on the machine.
 class ScopedLocale {
 public:

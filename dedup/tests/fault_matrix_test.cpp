@@ -1,0 +1,301 @@
+// What the pass does under faults and hostile input. Every case checks the promise to the
+// user: the input is unchanged, an earlier output is intact (or the new one complete), no
+// temporary file is left, and a failure says exactly what failed.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "dedup/dedup_pass.h"
+#include "dedup/exceptions.h"
+#include "reference_model.h"
+#include "test_files.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NEMBREL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NEMBREL_ASAN 1
+#endif
+#endif
+
+namespace dedup {
+namespace {
+
+using testing::Exists;
+using testing::PassFailureInChild;
+using testing::ReadFile;
+using testing::ScopedLocale;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr char kEarlier[] = "earlier output\r\n";
+
+std::string ManyLines(uint32_t count) {
+    std::string content;
+    content.reserve(count * 24u);
+    for (uint32_t i = 0; i < count; ++i) {
+        content.append("line number ").append(std::to_string(i * 7919u % count)).push_back('\n');
+    }
+    return content;
+}
+
+enum class Outcome { kEarlierKept, kNewOutput };
+
+struct FaultCase {
+    const char* name;
+    // Prepares the scratch directory; returns the input path.
+    std::function<std::string(const TempDir&)> arrange;
+    // The failure message, with {in} and {out} for the paths; "" for success.
+    std::string message;
+    Outcome outcome;
+    // Limits for a run in a child process; none runs the pass here.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t memoryLimit = RLIM_INFINITY;
+};
+
+std::string Substitute(std::string text, const std::string& in, const std::string& out) {
+    for (auto [placeholder, value] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}}) {
+        for (size_t at; (at = text.find(placeholder)) != std::string::npos;) text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {
+protected:
+    ScopedLocale locale{"en_US.UTF-8"};
+    TempDir dir;
+};
+
+TEST_P(FaultMatrixTest, KeepsDataSafe) {
+    const FaultCase& fault = GetParam();
+#ifdef NEMBREL_ASAN
+    if (fault.memoryLimit != RLIM_INFINITY) GTEST_SKIP() << "the address sanitizer needs unlimited address space";
+#endif
+    const std::string input = fault.arrange(dir);
+    const std::string output = input.substr(0, input.rfind('.')) + "_out.txt";
+    struct stat info {};
+    const bool inputIsFile = lstat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const std::string inputBefore = inputIsFile ? ReadFile(input) : "";
+    // Where the output can stand, an earlier one stands there before the pass.
+    const bool earlier = fault.outcome == Outcome::kEarlierKept && !Exists(output) &&
+                         access(output.substr(0, output.rfind('/')).c_str(), F_OK) == 0;
+    if (earlier) WriteFile(output, kEarlier);
+
+    std::string message;
+    if (fault.fileSizeLimit != RLIM_INFINITY || fault.memoryLimit != RLIM_INFINITY) {
+        message = PassFailureInChild(input, fault.fileSizeLimit, fault.memoryLimit);
+    } else {
+        try {
+            SortedLineList lines;
+            class : public Progress {
+                void SetMin(int32_t) override {}
+                void SetMax(int32_t) override {}
+                void SetPosition(int32_t) override {}
+            } progress;
+            RunDedupPass(input, DedupMode::KeepOne, lines, progress);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+    }
+
+    EXPECT_EQ(message, Substitute(fault.message, input, output));
+    if (inputIsFile) EXPECT_EQ(ReadFile(input), inputBefore);
+    if (earlier) EXPECT_EQ(ReadFile(output), kEarlier);
+    if (fault.outcome == Outcome::kNewOutput) {
+        ASSERT_EQ(lstat(output.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << "the output is a file of its own, not a link";
+        EXPECT_EQ(ReadFile(output), reference::ExpectedOutput(inputBefore, "en_US.UTF-8", false));
+    }
+    for (const std::string& name : dir.Names()) EXPECT_EQ(name.find(".nembrel-"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultMatrixTest,
+    ::testing::Values(
+        FaultCase{"InputMissing", [](const TempDir& d) { return d / "missing.txt"; },
+                  "Cannot open file {in}", Outcome::kEarlierKept},
+        FaultCase{"InputIsDirectory",
+                  [](const TempDir& d) {
+                      mkdir((d / "folder.txt").c_str(), 0755);
+                      return d / "folder.txt";
+                  },
+                  "Cannot open file {in}", Outcome::kEarlierKept},
+        FaultCase{"InputIsFifo",
+                  [](const TempDir& d) {
+                      mkfifo((d / "pipe.txt").c_str(), 0644);
+                      return d / "pipe.txt";
+                  },
+                  "Cannot open file {in}", Outcome::kEarlierKept},
+        FaultCase{"InputIsDevice",
+                  [](const TempDir& d) {
+                      symlink("/dev/zero", (d / "zero.txt").c_str());
+                      return d / "zero.txt";
+                  },
+                  "Cannot open file {in}", Outcome::kEarlierKept},
+        FaultCase{"OutputNameIsDirectory",
+                  [](const TempDir& d) {
+                      WriteFile(d / "list.txt", "b\na\n");
+                      mkdir((d / "list_out.txt").c_str(), 0755);
+                      return d / "list.txt";
+                  },
+                  "Cannot create file {out}", Outcome::kEarlierKept},
+        FaultCase{"OutputDirectoryMissing", [](const TempDir& d) { return d / "gone/list.txt"; },
+                  "Cannot create file {out}", Outcome::kEarlierKept},
+        FaultCase{"DiskFull",
+                  [](const TempDir& d) {
+                      WriteFile(d / "list.txt", ManyLines(200000));
+                      return d / "list.txt";
+                  },
+                  "Cannot write file {out}: File too large", Outcome::kEarlierKept, 1 << 20},
+        FaultCase{"OutOfMemory",
+                  [](const TempDir& d) {
+                      WriteFile(d / "list.txt", ManyLines(2000000));
+                      return d / "list.txt";
+                  },
+                  "Unable to insert a line", Outcome::kEarlierKept, RLIM_INFINITY, 160u << 20},
+        FaultCase{"OutputIsSymlinkToInput",
+                  [](const TempDir& d) {
+                      WriteFile(d / "list.txt", "b\na\nb\n");
+                      symlink((d / "list.txt").c_str(), (d / "list_out.txt").c_str());
+                      return d / "list.txt";
+                  },
+                  "", Outcome::kNewOutput},
+        FaultCase{"OutputIsHardLinkToInput",
+                  [](const TempDir& d) {
+                      WriteFile(d / "list.txt", "b\na\nb\n");
+                      link((d / "list.txt").c_str(), (d / "list_out.txt").c_str());
+                      return d / "list.txt";
+                  },
+                  "", Outcome::kNewOutput}),
+    [](const auto& info) { return info.param.name; });
+
+struct HostileCase {
+    const char* name;
+    const char* locale;
+    std::string content;
+};
+
+class HostileContentTest : public ::testing::TestWithParam<HostileCase> {
+protected:
+    TempDir dir;
+};
+
+// Whatever the bytes, both modes write what the plain model says, and the input stays.
+TEST_P(HostileContentTest, WritesWhatTheModelSays) {
+    const HostileCase& hostile = GetParam();
+    ScopedLocale locale(hostile.locale);
+    WriteFile(dir / "in.txt", hostile.content);
+    for (const bool drop : {false, true}) {
+        SortedLineList lines;
+        class : public Progress {
+            void SetMin(int32_t) override {}
+            void SetMax(int32_t) override {}
+            void SetPosition(int32_t) override {}
+        } progress;
+        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne, lines,
+                     progress);
+        EXPECT_EQ(ReadFile(dir / "in_out.txt"),
+                  reference::ExpectedOutput(hostile.content, hostile.locale, drop))
+            << (drop ? "DropWithOriginal" : "KeepOne");
+    }
+    EXPECT_EQ(ReadFile(dir / "in.txt"), hostile.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, HostileContentTest,
+    ::testing::Values(
+        HostileCase{"NulBytes", "en_US.UTF-8", std::string("b\na\nb\0c\nd\n", 10)},
+        HostileCase{"NulFirst", "en_US.UTF-8", std::string("\0a\n", 3)},
+        HostileCase{"InvalidUtf8", "en_US.UTF-8",
+                    "\xff\n\xc3\n\xc3\xa9\n\xed\xa0\x80\n\xf4\x90\x80\x80\n\xc3\n\xe9\n"},
+        HostileCase{"Cp1251", "ru_RU.CP1251", "\xcf\xf0\xe8\xe2\xe5\xf2\n\xef\xf0\xe8\xe2\xe5\xf2\n\xb8\n\xa8\n"},
+        HostileCase{"Utf8InCp1251Locale", "ru_RU.CP1251", "\xd0\xaf\n\xd1\x8f\nz\n"},
+        HostileCase{"OnlyCrs", "en_US.UTF-8", "\r\r\r\r"},
+        HostileCase{"LfCrPairs", "en_US.UTF-8", "a\n\rb\n\ra\n\r"},
+        HostileCase{"OneByte", "en_US.UTF-8", "x"},
+        HostileCase{"OneBreak", "en_US.UTF-8", "\n"},
+        HostileCase{"ControlCharacters", "en_US.UTF-8", "\x01a\na\n\ta\n\x7f\n\x01\n"},
+        HostileCase{"CaseAndAccents", "de_DE.UTF-8", "Stra\xc3\x9f" "e\nSTRASSE\nstra\xc3\x9f" "e\nStrasse\n"},
+        HostileCase{"NoFastPathLocale", "da_DK.UTF-8", "aa\nab\nAa\naa\nz\n\xc3\xa5\n"}),
+    [](const auto& info) { return info.param.name; });
+
+class NoProgress : public Progress {
+    void SetMin(int32_t) override {}
+    void SetMax(int32_t) override {}
+    void SetPosition(int32_t) override {}
+};
+
+TEST(HostileContent, HugeSingleLine) {
+    TempDir dir;
+    const std::string line(100u << 20, 'q');
+    WriteFile(dir / "in.txt", line + "\n");
+    SortedLineList lines;
+    NoProgress progress;
+    RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, lines, progress);
+    EXPECT_EQ(lines.Count(), 1u);
+    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == line + "\r\n");
+}
+
+TEST(HostileContent, TenMillionEmptyLines) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", std::string(10000000, '\n'));
+    SortedLineList lines;
+    NoProgress progress;
+    RunDedupPass(dir / "in.txt", DedupMode::KeepOne, lines, progress);
+    EXPECT_EQ(lines.Count(), 10000000u);
+    EXPECT_EQ(lines.DistinctCount(), 1u);
+    EXPECT_EQ(ReadFile(dir / "in_out.txt"), "");
+}
+
+// Another program rewrites the input, longer and shorter, while passes read it: no
+// crash, and every line written is one the file held (or the start of one, where a
+// read met the file cut short).
+TEST(HostileContent, InputChangingWhileRead) {
+    TempDir dir;
+    const std::string path = dir / "in.txt";
+    std::vector<std::string> versions;
+    std::set<std::string> known;
+    for (int v = 0; v < 4; ++v) {
+        std::string content;
+        for (int i = 0; i < 20000 * (v + 1); ++i) {
+            const std::string line = "v" + std::to_string(v) + " line " + std::to_string(i % 5000);
+            known.insert(line);
+            content += line + "\n";
+        }
+        versions.push_back(content);
+    }
+    WriteFile(path, versions[0]);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (size_t round = 0; !done; ++round) {
+            WriteFile(path, versions[round % versions.size()]);
+        }
+    });
+    for (int pass = 0; pass < 20; ++pass) {
+        SortedLineList lines;
+        NoProgress progress;
+        try {
+            RunDedupPass(path, DedupMode::KeepOne, lines, progress);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message();
+        }
+        const std::string written = ReadFile(dir / "in_out.txt");
+        for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string line = written.substr(start, end - start);
+            const auto candidate = known.lower_bound(line);
+            EXPECT_TRUE(candidate != known.end() && candidate->compare(0, line.size(), line) == 0) << line;
+        }
+    }
+    done = true;
+    writer.join();
+}
+
+}  // namespace
+}  // namespace dedup
