@@ -108,7 +108,7 @@ private:
                 ++packed;
             }
         }
-        prefix <<= 8 * (8 - packed);
+        if (packed > 0) prefix <<= 8 * (8 - packed);  // a shift by 64 would be undefined
         return i;
     }
 
