@@ -10,7 +10,6 @@ packages=(
     qt6-base-dev qt6-base-dev-tools
     fonts-liberation2 fonts-dejavu-core
     clang libclang-rt-14-dev
-    xvfb xauth
 )
 packages+=("$@")
 
