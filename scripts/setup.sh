@@ -9,7 +9,6 @@ packages=(
     googletest libgtest-dev
     qt6-base-dev qt6-base-dev-tools
     fonts-liberation2 fonts-dejavu-core
-    clang libclang-rt-14-dev
 )
 packages+=("$@")
 

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for SECONDS (default 300) on a
+# scratch copy of the stored corpus. New inputs worth keeping are copied by hand into
+# fuzz/corpus/ (keep it small).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-300}
+scripts/setup.sh clang libclang-rt-14-dev
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNEMBREL_FUZZ=ON >/dev/null
+cmake --build build-fuzz --target fuzz_splitter fuzz_pass
+work=$(mktemp -d)
+for target in splitter pass; do
+    mkdir -p "$work/$target"
+    cp fuzz/corpus/$target/* "$work/$target/"
+    build-fuzz/fuzz/fuzz_$target -max_len=1024 -max_total_time="$seconds" -print_final_stats=1 \
+        "$work/$target"
+done
+echo "corpus after fuzzing: $work"
