@@ -232,6 +232,31 @@ class NoProgress : public Progress {
     void SetPosition(int32_t) override {}
 };
 
+// Large enough for the two-thread paths of counting and sorting, with case variants,
+// shared prefixes, Cyrillic, bad bytes and every kind of line break.
+TEST(HostileContent, LargeInputMatchesModel) {
+    ScopedLocale locale("ru_RU.UTF-8");
+    TempDir dir;
+    std::string content;
+    const char* const breaks[] = {"\n", "\r\n", "\r", "\n\r"};
+    const char* const stems[] = {"keyword ", "KeyWord ", "ключ ", "КЛЮЧ ", "mail@host.", "\xff\xfe", "", "ёлка "};
+    uint32_t state = 12345;
+    for (int i = 0; i < 120000; ++i) {
+        state = state * 1103515245u + 12345u;
+        content += stems[(state >> 8) % std::size(stems)];
+        content += std::to_string((state >> 12) % 40000);
+        content += breaks[(state >> 4) % std::size(breaks)];
+    }
+    WriteFile(dir / "in.txt", content);
+    for (const bool drop : {false, true}) {
+        SortedLineList lines;
+        NoProgress progress;
+        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne, lines, progress);
+        EXPECT_TRUE(ReadFile(dir / "in_out.txt") == reference::ExpectedOutput(content, "ru_RU.UTF-8", drop))
+            << (drop ? "DropWithOriginal" : "KeepOne");
+    }
+}
+
 TEST(HostileContent, HugeSingleLine) {
     TempDir dir;
     const std::string line(100u << 20, 'q');
