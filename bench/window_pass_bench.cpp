@@ -1,6 +1,7 @@
 // window-pass-bench [--drop-with-original] INPUT
-// Runs the pass as the window runs it: into a real progress bar of the window's width,
-// through the window's progress adapter, on Qt's offscreen platform. Prints the seconds
+// Runs the pass as the window runs it: on a worker thread, with a real progress bar of
+// the window's width kept up to date by the window's event loop, on Qt's offscreen
+// platform. Prints the seconds
 // and how often the bar was repainted, to compare with nembrel-bench on the same file.
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
-#include "progress_bar_sink.h"
+#include "pass_runner.h"
 
 namespace {
 
@@ -39,13 +40,12 @@ int main(int argc, char** argv) {
     CountingBar bar;
     bar.setGeometry(0, 0, 177, 17);
     bar.show();
-    ProgressBarSink sink(&bar);
     dedup::SortedLineList lines;
     const auto start = std::chrono::steady_clock::now();
     try {
-        dedup::RunDedupPass(argv[argc - 1],
-                            drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
-                            lines, sink);
+        RunPassWithLiveBar(argv[argc - 1],
+                           drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
+                           lines, &bar);
     } catch (const dedup::Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,28 +1,21 @@
 #include "progress_bar_sink.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
 
-void ProgressBarSink::SetMin(int32_t min) {
-    bar_->setMinimum(min);
-    shownFill_ = -1;
-}
+ProgressBarSink::ProgressBarSink(QProgressBar* bar)
+    : bar_(bar), min_(bar->minimum()), max_(bar->maximum()), position_(bar->value()) {}
 
-void ProgressBarSink::SetMax(int32_t max) {
-    bar_->setMaximum(max);
-    shownFill_ = -1;
-}
-
-int ProgressBarSink::VisibleFill(int32_t position) const {
-    const int64_t span = int64_t{bar_->maximum()} - bar_->minimum();
-    if (span <= 0) return 0;
-    return static_cast<int>((int64_t{position} - bar_->minimum()) * bar_->width() / span);
-}
-
-void ProgressBarSink::SetPosition(int32_t position) {
-    const int fill = VisibleFill(position);
-    if (fill == shownFill_ && position != bar_->maximum()) return;
+void ProgressBarSink::Show() {
+    const int32_t min = min_.load(std::memory_order_relaxed);
+    const int32_t max = max_.load(std::memory_order_relaxed);
+    const int32_t position = position_.load(std::memory_order_relaxed);
+    if (min != bar_->minimum() || max != bar_->maximum()) {
+        bar_->setRange(min, max);
+        shownFill_ = -1;
+    }
+    const int64_t span = int64_t{max} - min;
+    const int fill = span <= 0 ? 0 : static_cast<int>((int64_t{position} - min) * bar_->width() / span);
+    if (fill == shownFill_ && position != max) return;
     shownFill_ = fill;
     bar_->setValue(position);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Shows the pass's progress on a progress bar. The bar is repainted only when its
-// visible fill changes, so a pass of millions of lines costs a few hundred repaints;
-// each repaint lets the window draw itself, while user input waits until the pass ends.
+// Carries the pass's progress to a progress bar. The pass, on any thread, only stores
+// numbers; Show, on the window's thread, puts them on the bar, and only when the bar's
+// visible fill would change, so a pass of millions of lines costs a few hundred repaints.
+
+#include <atomic>
 
 #include "dedup/progress.h"
 
@@ -9,15 +11,17 @@ class QProgressBar;
 
 class ProgressBarSink : public dedup::Progress {
 public:
-    explicit ProgressBarSink(QProgressBar* bar) : bar_(bar) {}
+    explicit ProgressBarSink(QProgressBar* bar);
 
-    void SetMin(int32_t min) override;
-    void SetMax(int32_t max) override;
-    void SetPosition(int32_t position) override;
+    void SetMin(int32_t min) override { min_.store(min, std::memory_order_relaxed); }
+    void SetMax(int32_t max) override { max_.store(max, std::memory_order_relaxed); }
+    void SetPosition(int32_t position) override { position_.store(position, std::memory_order_relaxed); }
+
+    // Brings the bar up to date with the latest figures. The window's thread only.
+    void Show();
 
 private:
-    int VisibleFill(int32_t position) const;
-
     QProgressBar* bar_;
+    std::atomic<int32_t> min_, max_, position_;
     int shownFill_ = -1;
 };

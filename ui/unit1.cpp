@@ -11,8 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "dedup/dedup_pass.h"
-#include "progress_bar_sink.h"
+#include "pass_runner.h"
 
 TForm1* Form1 = nullptr;
 const char* const kFormCaption = "Nembrel 1.0 \u2014 by the Nembrel team";
@@ -89,10 +88,9 @@ void TForm1::Button1Click() {
     if (chosen.isEmpty()) return;
     lastFileName_ = chosen.first();
 
-    ProgressBarSink progress(ProgressBar1);
     const dedup::DedupMode mode =
         CheckBox1->isChecked() ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne;
-    dedup::RunDedupPass(QFile::encodeName(lastFileName_).toStdString(), mode, ListBox1, progress);
+    RunPassWithLiveBar(QFile::encodeName(lastFileName_).toStdString(), mode, ListBox1, ProgressBar1);
 }
 
 void TForm1::N2Click() { Button1->click(); }

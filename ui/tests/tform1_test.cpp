@@ -14,11 +14,13 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 #include <functional>
 
 #include "application.h"
 #include "error_box.h"
+#include "progress_bar_sink.h"
 #include "unit1.h"
 
 namespace {
@@ -250,6 +252,25 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(ErrorBoxText(message), shown);
+    }
+
+    // A million steps on a bar 177 pixels wide: one repaint per pixel of fill at most,
+    // and the bar ends full.
+    void progressRepaintsOnlyWhenFillChanges() {
+        QProgressBar bar;
+        bar.resize(177, 17);
+        ProgressBarSink sink(&bar);
+        QSignalSpy changes(&bar, &QProgressBar::valueChanged);
+        sink.SetMin(0);
+        sink.SetMax(1000000);
+        for (int32_t position = 1; position <= 1000000; ++position) {
+            sink.SetPosition(position);
+            if (position % 100 == 0) sink.Show();
+        }
+        QVERIFY2(changes.count() <= 178, qPrintable(QString::number(changes.count())));
+        QVERIFY(changes.count() >= 100);
+        QCOMPARE(bar.maximum(), 1000000);
+        QCOMPARE(bar.value(), 1000000);
     }
 
     void exitCloses() {

@@ -1,0 +1,50 @@
+#include "pass_runner.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "progress_bar_sink.h"
+
+namespace {
+constexpr int kRefreshMilliseconds = 15;
+}
+
+void RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
+                        dedup::SortedLineList& lines, QProgressBar* bar) {
+    ProgressBarSink sink(bar);
+    std::exception_ptr failure;
+    std::atomic<bool> finished{false};
+    auto pass = [&] {
+        try {
+            dedup::RunDedupPass(inputPath, mode, lines, sink);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    };
+
+    std::thread worker;
+    try {
+        worker = std::thread(pass);
+    } catch (const std::system_error&) {
+        pass();  // no thread to be had: run it here, without repaints
+    }
+    if (worker.joinable()) {
+        QEventLoop loop;
+        QTimer refresh;
+        refresh.setInterval(kRefreshMilliseconds);
+        QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
+            sink.Show();
+            if (finished) loop.quit();
+        });
+        refresh.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker.join();
+    }
+    sink.Show();
+    if (failure) std::rethrow_exception(failure);
+}

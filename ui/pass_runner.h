@@ -1,0 +1,14 @@
+#pragma once
+// Runs the pass as the window does: on a worker thread, while the window's thread waits
+// in an event loop that repaints the window and shows the progress on the bar but holds
+// back user input until the pass has ended, so that nothing can change mid-pass.
+// Returns when the pass has ended; a failure of the pass is rethrown here.
+
+#include <string>
+
+#include "dedup/dedup_pass.h"
+
+class QProgressBar;
+
+void RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
+                        dedup::SortedLineList& lines, QProgressBar* bar);
