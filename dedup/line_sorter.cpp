@@ -124,6 +124,33 @@ private:
                               [split](const SortEntry& e) { return (e.prefix >> 56) < split; });
     }
 
+    // Groups [first, last) in place by the first rank (a byte-wide radix step, which
+    // leaves the comparison sorts small, cache-sized pieces); returns the groups.
+    static std::vector<std::pair<SortEntry*, SortEntry*>> SplitByFirstRank(SortEntry* first,
+                                                                          SortEntry* last) {
+        size_t starts[257] = {};
+        for (SortEntry* e = first; e != last; ++e) ++starts[(e->prefix >> 56) + 1];
+        for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+        size_t next[256];
+        std::copy(starts, starts + 256, next);
+        for (int b = 0; b < 256; ++b) {
+            while (next[b] < starts[b + 1]) {
+                SortEntry& e = first[next[b]];
+                const int home = static_cast<int>(e.prefix >> 56);
+                if (home == b) {
+                    ++next[b];
+                } else {
+                    std::swap(e, first[next[home]++]);
+                }
+            }
+        }
+        std::vector<std::pair<SortEntry*, SortEntry*>> groups;
+        for (int b = 0; b < 256; ++b) {
+            if (starts[b + 1] > starts[b]) groups.push_back({first + starts[b], first + starts[b + 1]});
+        }
+        return groups;
+    }
+
     // Sorts [first, last): by 8 ranks at a time, each run of equal prefixes then by its
     // next 8 ranks, runs that reached the end of their lines by raw bytes. Integer
     // comparisons throughout, whatever prefixes the lines share.
@@ -132,7 +159,8 @@ private:
         auto byBytes = [this](const SortEntry& a, const SortEntry& b) {
             return CompareBytes(Line(a), Line(b)) < 0;
         };
-        std::vector<std::pair<SortEntry*, SortEntry*>> pending{{first, last}};
+        std::vector<std::pair<SortEntry*, SortEntry*>> pending;
+        for (const auto& bucket : SplitByFirstRank(first, last)) pending.push_back(bucket);
         while (!pending.empty()) {
             const auto [from, to] = pending.back();
             pending.pop_back();
