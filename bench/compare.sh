@@ -44,12 +44,16 @@ generate() {  # size [ascii]
     echo "$file"
 }
 
-# measure LABEL COMMAND...: one timed run, appended to the raw results.
+# measure LABEL COMMAND...: one timed run, appended to the raw results as
+# "size label wall-seconds peak-KiB [pass-seconds]"; the last is what the program itself
+# reports as the time of its pass (nembrel-bench and window-pass-bench print it).
 measure() {
     local label=$1
     shift
-    /usr/bin/time -f '%e %M' -o "$results/time.tmp" "$@" > /dev/null
-    echo "$size $label $(cat "$results/time.tmp")" >> "$raw"
+    /usr/bin/time -f '%e %M' -o "$results/time.tmp" "$@" > "$results/out.tmp" 2>> "$results/stderr.log"
+    local pass
+    pass=$(sed -n 's/.*seconds \([0-9.]*\).*/\1/p' "$results/out.tmp")
+    echo "$size $label $(cat "$results/time.tmp") $pass" >> "$raw"
 }
 
 raw="$results/raw-$(date +%Y%m%d-%H%M%S).txt"
@@ -71,18 +75,18 @@ for size in "${sizes[@]}"; do
         fi
     done
 done
-rm -f "$results/time.tmp"
+rm -f "$results/time.tmp" "$results/out.tmp"
 
 # Medians per size and command, then the table.
 awk '
-    { key = $1 " " $2; n[key]++; wall[key, n[key]] = $3; mem[key, n[key]] = $4 }
+    { key = $1 " " $2; n[key]++; wall[key, n[key]] = $3; mem[key, n[key]] = $4; pass[key, n[key]] = $5 }
     function median(arr, key, count,    i, j, t, v) {
         for (i = 1; i <= count; i++) v[i] = arr[key, i]
         for (i = 1; i <= count; i++) for (j = i + 1; j <= count; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
         return count % 2 ? v[(count + 1) / 2] : (v[count / 2] + v[count / 2 + 1]) / 2
     }
     END {
-        for (key in n) { W[key] = median(wall, key, n[key]); M[key] = median(mem, key, n[key]) / 1024 }
+        for (key in n) { W[key] = median(wall, key, n[key]); M[key] = median(mem, key, n[key]) / 1024; P[key] = median(pass, key, n[key]) }
         printf "| size | command | runs | wall s (median) | peak MiB (median) |\n|---|---|---|---|---|\n"
         for (key in n) printf "| %s | %s | %d | %.2f | %.0f |\n", substr(key, 1, index(key, " ") - 1), substr(key, index(key, " ") + 1), n[key], W[key], M[key] | "sort -V"
         close("sort -V")
@@ -99,7 +103,7 @@ awk '
             }
             printf "| %s | peak memory keep / C sort+uniq | %.3f |\n", z, M[z " nembrel-keep"] / M[z " sort-C-uniq"]
             if ((z " window-keep") in n)
-                printf "| %s | wall window pass / driver | %.3f |\n", z, W[z " window-keep"] / W[z " nembrel-keep"]
+                printf "| %s | pass time, window with live bar / driver | %.3f |\n", z, P[z " window-keep"] / P[z " nembrel-keep"]
         }
         if (("5m nembrel-keep") in n && ("50m nembrel-keep") in n)
             printf "| 50m/5m | wall keep 50m / 5m | %.2f |\n", W["50m nembrel-keep"] / W["5m nembrel-keep"]
