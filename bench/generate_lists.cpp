@@ -21,22 +21,25 @@ public:
     uint64_t Below(uint64_t n) { return random_() % n; }
 
     std::string LatinWord() {
-        static const char* kSyllables[] = {"ka", "ro", "mi", "tan", "sel", "vo", "ber", "lin", "da",
-                                           "ne", "pro", "gra", "st", "ul", "ex", "qu", "zo", "fi",
-                                           "mar", "ket", "on", "line", "shop", "best", "new", "top"};
-        std::string word;
-        const uint64_t parts = 1 + Below(3);
-        for (uint64_t i = 0; i < parts; ++i) word += kSyllables[Below(std::size(kSyllables))];
-        return word;
+        static const char* const kSyllables[] = {
+            "ka", "ro", "mi", "tan", "sel", "vo", "ber", "lin", "da", "ne", "pro", "gra", "st",
+            "ul", "ex", "qu", "zo", "fi", "mar", "ket", "on", "line", "shop", "best", "new", "top"};
+        return Word(kSyllables);
     }
 
     std::string CyrillicWord() {
-        static const char* kSyllables[] = {"ка", "ро", "ми", "тан", "сел", "во", "бер", "лин",
-                                           "да", "не", "про", "гра", "ст", "ул", "жи", "щу",
-                                           "ёл", "ря", "юн", "цы", "эк", "фо", "шь", "хо"};
+        static const char* const kSyllables[] = {"ка", "ро", "ми", "тан", "сел", "во", "бер", "лин",
+                                                 "да", "не", "про", "гра", "ст", "ул", "жи", "щу",
+                                                 "ёл", "ря", "юн", "цы", "эк", "фо", "шь", "хо"};
+        return Word(kSyllables);
+    }
+
+    // One to three syllables.
+    template <size_t N>
+    std::string Word(const char* const (&syllables)[N]) {
         std::string word;
         const uint64_t parts = 1 + Below(3);
-        for (uint64_t i = 0; i < parts; ++i) word += kSyllables[Below(std::size(kSyllables))];
+        for (uint64_t i = 0; i < parts; ++i) word += syllables[Below(N)];
         return word;
     }
 

@@ -13,17 +13,12 @@
 
 #include "dedup/dedup_pass.h"
 #include "reference_model.h"
+#include "test_files.h"
 
 namespace {
 
 const char* const kLocales[] = {"C", "en_US.UTF-8", "ru_RU.UTF-8", "ru_RU.CP1251", "da_DK.UTF-8",
                                 "tr_TR.UTF-8"};
-
-class NoProgress : public dedup::Progress {
-    void SetMin(int32_t) override {}
-    void SetMax(int32_t) override {}
-    void SetPosition(int32_t) override {}
-};
 
 std::string ScratchDirectory() {
     std::string pattern = "/tmp/nembrel-fuzz-XXXXXX";
@@ -54,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const bool drop : {false, true}) {
         dedup::SortedLineList lines;
-        NoProgress progress;
+        dedup::testing::NullProgress progress;
         dedup::RunDedupPass(input,
                             drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
                             lines, progress);

@@ -29,6 +29,8 @@ namespace dedup {
 namespace {
 
 using testing::Exists;
+using testing::NullProgress;
+using testing::PassFailure;
 using testing::PassFailureInChild;
 using testing::ReadFile;
 using testing::ScopedLocale;
@@ -92,17 +94,7 @@ TEST_P(FaultMatrixTest, KeepsDataSafe) {
     if (fault.fileSizeLimit != RLIM_INFINITY || fault.memoryLimit != RLIM_INFINITY) {
         message = PassFailureInChild(input, fault.fileSizeLimit, fault.memoryLimit);
     } else {
-        try {
-            SortedLineList lines;
-            class : public Progress {
-                void SetMin(int32_t) override {}
-                void SetMax(int32_t) override {}
-                void SetPosition(int32_t) override {}
-            } progress;
-            RunDedupPass(input, DedupMode::KeepOne, lines, progress);
-        } catch (const Exception& e) {
-            message = e.Message();
-        }
+        message = PassFailure(input);
     }
 
     EXPECT_EQ(message, Substitute(fault.message, input, output));
@@ -194,11 +186,7 @@ TEST_P(HostileContentTest, WritesWhatTheModelSays) {
     WriteFile(dir / "in.txt", hostile.content);
     for (const bool drop : {false, true}) {
         SortedLineList lines;
-        class : public Progress {
-            void SetMin(int32_t) override {}
-            void SetMax(int32_t) override {}
-            void SetPosition(int32_t) override {}
-        } progress;
+        NullProgress progress;
         RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne, lines,
                      progress);
         EXPECT_EQ(ReadFile(dir / "in_out.txt"),
@@ -226,12 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NoFastPathLocale", "da_DK.UTF-8", "aa\nab\nAa\naa\nz\n\xc3\xa5\n"}),
     [](const auto& info) { return info.param.name; });
 
-class NoProgress : public Progress {
-    void SetMin(int32_t) override {}
-    void SetMax(int32_t) override {}
-    void SetPosition(int32_t) override {}
-};
-
 // Large enough for the two-thread paths of counting and sorting, with case variants,
 // shared prefixes, Cyrillic, bad bytes and every kind of line break.
 TEST(HostileContent, LargeInputMatchesModel) {
@@ -250,7 +232,7 @@ TEST(HostileContent, LargeInputMatchesModel) {
     WriteFile(dir / "in.txt", content);
     for (const bool drop : {false, true}) {
         SortedLineList lines;
-        NoProgress progress;
+        NullProgress progress;
         RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne, lines, progress);
         EXPECT_TRUE(ReadFile(dir / "in_out.txt") == reference::ExpectedOutput(content, "ru_RU.UTF-8", drop))
             << (drop ? "DropWithOriginal" : "KeepOne");
@@ -262,7 +244,7 @@ TEST(HostileContent, HugeSingleLine) {
     const std::string line(100u << 20, 'q');
     WriteFile(dir / "in.txt", line + "\n");
     SortedLineList lines;
-    NoProgress progress;
+    NullProgress progress;
     RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, lines, progress);
     EXPECT_EQ(lines.Count(), 1u);
     EXPECT_TRUE(ReadFile(dir / "in_out.txt") == line + "\r\n");
@@ -272,7 +254,7 @@ TEST(HostileContent, TenMillionEmptyLines) {
     TempDir dir;
     WriteFile(dir / "in.txt", std::string(10000000, '\n'));
     SortedLineList lines;
-    NoProgress progress;
+    NullProgress progress;
     RunDedupPass(dir / "in.txt", DedupMode::KeepOne, lines, progress);
     EXPECT_EQ(lines.Count(), 10000000u);
     EXPECT_EQ(lines.DistinctCount(), 1u);
@@ -305,7 +287,7 @@ TEST(HostileContent, InputChangingWhileRead) {
     });
     for (int pass = 0; pass < 20; ++pass) {
         SortedLineList lines;
-        NoProgress progress;
+        NullProgress progress;
         try {
             RunDedupPass(path, DedupMode::KeepOne, lines, progress);
         } catch (const Exception& e) {

@@ -56,6 +56,17 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
+std::string PassFailure(const std::string& input) {
+    try {
+        SortedLineList lines;
+        NullProgress progress;
+        RunDedupPass(input, DedupMode::KeepOne, lines, progress);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
 std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
                                unsigned long memoryLimit) {
     int pipeFds[2];
@@ -70,15 +81,7 @@ std::string PassFailureInChild(const std::string& input, unsigned long fileSizeL
         setrlimit(RLIMIT_AS, &memory);
         std::string message;
         try {
-            SortedLineList lines;
-            class : public Progress {
-                void SetMin(int32_t) override {}
-                void SetMax(int32_t) override {}
-                void SetPosition(int32_t) override {}
-            } progress;
-            RunDedupPass(input, DedupMode::KeepOne, lines, progress);
-        } catch (const Exception& e) {
-            message = e.Message();
+            message = PassFailure(input);
         } catch (const std::exception& e) {
             message = std::string("unexpected: ") + e.what();
         } catch (...) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "dedup/progress.h"
+
 namespace dedup::testing {
 
 class TempDir {
@@ -27,9 +29,21 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
-// Runs the pass (KeepOne) on input in a child process with the given limits on file
-// size and address space, and returns the message of its failure, "" when it succeeds.
-// A write past the file size limit fails with EFBIG, as on a full disk.
+// A progress sink that ignores every report.
+class NullProgress : public Progress {
+public:
+    void SetMin(int32_t) override {}
+    void SetMax(int32_t) override {}
+    void SetPosition(int32_t) override {}
+};
+
+// Runs the pass (KeepOne) on input here and returns the message of its failure, "" when
+// it succeeds.
+std::string PassFailure(const std::string& input);
+
+// Runs PassFailure in a child process with the given limits on file
+// size and address space. A write past the file size limit fails with EFBIG, as on a
+// full disk.
 std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
                                unsigned long memoryLimit);
 
