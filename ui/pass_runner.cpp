@@ -1,6 +1,7 @@
 #include "pass_runner.h"
 
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QTimer>
 #include <atomic>
 #include <exception>
@@ -15,6 +16,8 @@ constexpr int kRefreshMilliseconds = 15;
 
 void RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
                         dedup::SortedLineList& lines, QProgressBar* bar) {
+    const int oldMin = bar->minimum(), oldMax = bar->maximum(), oldValue = bar->value();
+    bar->setRange(0, 0);
     ProgressBarSink sink(bar);
     std::exception_ptr failure;
     std::atomic<bool> finished{false};
@@ -45,6 +48,10 @@ void RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();
     }
+    if (failure) {
+        bar->setRange(oldMin, oldMax);
+        bar->setValue(oldValue);
+        std::rethrow_exception(failure);
+    }
     sink.Show();
-    if (failure) std::rethrow_exception(failure);
 }

@@ -179,6 +179,17 @@ private slots:
         QCOMPARE(form_->CheckBox1->isChecked(), ticked);
     }
 
+    // An empty file: an empty output and a full bar (Qt would draw 0..0 as busy).
+    void emptyFileLeavesBarFull() {
+        const QString input = dir_.filePath("empty.txt");
+        WriteAll(input, "");
+        ChooseInDialog(input);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(ReadAll(dir_.filePath("empty_out.txt")), QByteArray());
+        QVERIFY(form_->ProgressBar1->maximum() > form_->ProgressBar1->minimum());
+        QCOMPARE(form_->ProgressBar1->value(), form_->ProgressBar1->maximum());
+    }
+
     void dialogOffersLastFile() {
         const QString input = dir_.filePath("list.txt");
         WriteAll(input, "b\na\n");
@@ -231,6 +242,9 @@ private slots:
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, 1);
         QVERIFY(!QFile::exists(dir_.filePath("missing_out.txt")));
+        QCOMPARE(form_->ProgressBar1->minimum(), 0);
+        QCOMPARE(form_->ProgressBar1->maximum(), 100);
+        QCOMPARE(form_->ProgressBar1->value(), 0);
 
         // The window still works.
         const QString input = dir_.filePath("list.txt");
