@@ -239,6 +239,22 @@ TEST(HostileContent, LargeInputMatchesModel) {
     }
 }
 
+// Line feeds undercount lines that end in lone CRs: the counting table must grow.
+TEST(HostileContent, LoneCrLinesOutnumberLineFeeds) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 30000; ++i) content += "item " + std::to_string(i % 20000) + "\r";
+    content += "last\n";
+    WriteFile(dir / "in.txt", content);
+    SortedLineList lines;
+    NullProgress progress;
+    RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, lines, progress);
+    EXPECT_EQ(lines.Count(), 30001u);
+    EXPECT_EQ(lines.DistinctCount(), 20001u);
+    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == reference::ExpectedOutput(content, "en_US.UTF-8", true));
+}
+
 TEST(HostileContent, HugeSingleLine) {
     TempDir dir;
     const std::string line(100u << 20, 'q');
