@@ -53,6 +53,9 @@ struct ModeCase {
     std::string dropWithOriginal;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
 class DedupModesTest : public DedupPassTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(DedupModesTest, WritesKeptLines) {

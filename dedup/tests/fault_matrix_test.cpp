@@ -62,6 +62,9 @@ struct FaultCase {
     rlim_t memoryLimit = RLIM_INFINITY;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Substitute(std::string text, const std::string& in, const std::string& out) {
     for (auto [placeholder, value] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}}) {
         for (size_t at; (at = text.find(placeholder)) != std::string::npos;) text.replace(at, placeholder.size(), value);
@@ -173,6 +176,9 @@ struct HostileCase {
     const char* locale;
     std::string content;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileContentTest : public ::testing::TestWithParam<HostileCase> {
 protected:

@@ -10,6 +10,9 @@ struct NamingCase {
     const char* output;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.input; }
+
 class OutputNamingTest : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(OutputNamingTest, DerivesOutputPath) {

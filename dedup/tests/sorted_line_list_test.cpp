@@ -34,6 +34,9 @@ struct SplitCase {
     Lines lines;  // in sorted order
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplittingTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplittingTest, LoadsLines) { EXPECT_EQ(LoadLines(GetParam().content), GetParam().lines); }
@@ -61,6 +64,9 @@ struct OrderCase {
     std::string content;
     Lines lines;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class CollationOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
