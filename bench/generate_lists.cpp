@@ -21,16 +21,17 @@ public:
     uint64_t Below(uint64_t n) { return random_() % n; }
 
     std::string LatinWord() {
-        static const char* const kSyllables[] = {
-            "ka", "ro", "mi", "tan", "sel", "vo", "ber", "lin", "da", "ne", "pro", "gra", "st",
-            "ul", "ex", "qu", "zo", "fi", "mar", "ket", "on", "line", "shop", "best", "new", "top"};
+        static const char* const kSyllables[] = {"ka",   "ro",   "mi",   "tan", "sel", "vo",  "ber",
+                                                 "lin",  "da",   "ne",   "pro", "gra", "st",  "ul",
+                                                 "ex",   "qu",   "zo",   "fi",  "mar", "ket", "on",
+                                                 "line", "shop", "best", "new", "top"};
         return Word(kSyllables);
     }
 
     std::string CyrillicWord() {
-        static const char* const kSyllables[] = {"ка", "ро", "ми", "тан", "сел", "во", "бер", "лин",
-                                                 "да", "не", "про", "гра", "ст", "ул", "жи", "щу",
-                                                 "ёл", "ря", "юн", "цы", "эк", "фо", "шь", "хо"};
+        static const char* const kSyllables[] = {
+            "ка", "ро", "ми", "тан", "сел", "во", "бер", "лин", "да", "не", "про", "гра",
+            "ст", "ул", "жи", "щу",  "ёл",  "ря", "юн",  "цы",  "эк", "фо", "шь",  "хо"};
         return Word(kSyllables);
     }
 

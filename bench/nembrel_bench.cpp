@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         if (lines.Distinct(k).empty()) continue;
         if (mode == dedup::DedupMode::KeepOne || lines.Occurrences(k) == 1) ++written;
     }
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("lines %llu distinct %zu written %llu seconds %.3f peak_mib %.1f\n",
                 static_cast<unsigned long long>(lines.Count()), lines.DistinctCount(),

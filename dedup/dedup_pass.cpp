@@ -19,7 +19,8 @@ void RunDedupPass(const std::string& inputPath, DedupMode mode, SortedLineList& 
     uint64_t position = 0;
     constexpr size_t kAhead = 16;  // lines lie scattered over the input: fetch early
     for (size_t k = 0; k < lines.DistinctCount(); ++k) {
-        if (k + kAhead < lines.DistinctCount()) __builtin_prefetch(lines.Distinct(k + kAhead).data());
+        if (k + kAhead < lines.DistinctCount())
+            __builtin_prefetch(lines.Distinct(k + kAhead).data());
         position += lines.Occurrences(k);
         progress.SetPosition(scale(position));
         const std::string_view line = lines.Distinct(k);

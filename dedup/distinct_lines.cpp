@@ -16,7 +16,9 @@ namespace dedup {
 
 namespace {
 
-[[noreturn]] void OutOfResources() { throw EOutOfResources("Unable to insert a line"); }
+[[noreturn]] void OutOfResources() {
+    throw EOutOfResources("Unable to insert a line");
+}
 
 constexpr uint32_t kAsciiFlag = uint32_t{1} << 31;
 
@@ -141,7 +143,8 @@ void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_
         if (shares > 1 && (hash >> 32) % shares != share) return;
         ring[split % kRing] = {line, hash};
         table.PrefetchSlot(hash);
-        if (split >= kSlotLead) table.PrefetchText(text.data(), ring[(split - kSlotLead) % kRing].hash);
+        if (split >= kSlotLead)
+            table.PrefetchText(text.data(), ring[(split - kSlotLead) % kRing].hash);
         if (split >= kSlotLead + kTextLead) {
             const Pending& due = ring[(split - kSlotLead - kTextLead) % kRing];
             table.Add(text.data(), due.line, due.hash);
@@ -149,13 +152,15 @@ void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_
         ++split;
     });
     const size_t added = split > kSlotLead + kTextLead ? split - kSlotLead - kTextLead : 0;
-    for (size_t i = added; i < split; ++i) table.Add(text.data(), ring[i % kRing].line, ring[i % kRing].hash);
+    for (size_t i = added; i < split; ++i)
+        table.Add(text.data(), ring[i % kRing].line, ring[i % kRing].hash);
 }
 
 size_t CountByte(std::string_view text, char byte) {
     size_t count = 0;
     const char* end = text.data() + text.size();
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, byte, end - p)));) {
+    for (const char* p = text.data();
+         (p = static_cast<const char*>(std::memchr(p, byte, end - p)));) {
         ++count;
         ++p;
     }

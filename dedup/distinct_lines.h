@@ -11,10 +11,10 @@
 namespace dedup {
 
 struct DistinctLine {
-    uint64_t offset;      // where the line starts in the text
+    uint64_t offset;  // where the line starts in the text
     uint32_t length : 31;
-    uint32_t ascii : 1;   // no byte of the line is 0x80 or above
-    uint32_t count;       // occurrences, at least 1
+    uint32_t ascii : 1;  // no byte of the line is 0x80 or above
+    uint32_t count;      // occurrences, at least 1
 };
 
 using DistinctLines = LargeVector<DistinctLine>;

@@ -46,7 +46,9 @@ FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
     return *this;
 }
 
-FileBuffer::~FileBuffer() { FreeLarge(data_, capacity_); }
+FileBuffer::~FileBuffer() {
+    FreeLarge(data_, capacity_);
+}
 
 FileBuffer FileBuffer::ReadWhole(const std::string& path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.

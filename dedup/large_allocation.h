@@ -31,7 +31,9 @@ struct LargeAllocator {
     }
     void deallocate(T* block, size_t n) { FreeLarge(block, n * sizeof(T)); }
     template <typename U>
-    bool operator==(const LargeAllocator<U>&) const { return true; }
+    bool operator==(const LargeAllocator<U>&) const {
+        return true;
+    }
 };
 
 template <typename T>

@@ -25,12 +25,15 @@ namespace {
 // bytes): ICU counts in 32-bit lengths, and a sort key grows with the line.
 constexpr size_t kMaxCollatedBytes = size_t{1} << 26;
 
-[[noreturn]] void OutOfResources() { throw EOutOfResources("Unable to insert a line"); }
+[[noreturn]] void OutOfResources() {
+    throw EOutOfResources("Unable to insert a line");
+}
 
 bool IsUtf8(std::string_view charset) {
     std::string folded;
     for (char c : charset) {
-        if (c != '-' && c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '-' && c != '_')
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return folded == "utf8";
 }
@@ -69,7 +72,8 @@ CollationLocale ParseLocaleName(std::string_view posixName) {
     CollationLocale result;
     const bool posix = language.empty() || language == "C" || language == "POSIX";
     result.icuLocale = posix ? "" : language;
-    if (charset.empty()) charset = posix ? "UTF-8" : CharsetOfInstalledLocale(std::string(posixName));
+    if (charset.empty())
+        charset = posix ? "UTF-8" : CharsetOfInstalledLocale(std::string(posixName));
     result.charset = charset;
     return result;
 }
@@ -234,7 +238,8 @@ void LineCollator::BuildAsciiFastPath() {
     auto ranksOf = [&](const std::string& s) {
         std::string ranks;
         for (char c : s) {
-            if (const uint8_t r = asciiRanks_[static_cast<unsigned char>(c)]) ranks += static_cast<char>(r);
+            if (const uint8_t r = asciiRanks_[static_cast<unsigned char>(c)])
+                ranks += static_cast<char>(r);
         }
         return ranks;
     };

@@ -52,7 +52,8 @@ public:
         other.reserve(lines.size() - asciiCount);
         constexpr size_t kAhead = 64;
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (i + kAhead < lines.size()) __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
+            if (i + kAhead < lines.size())
+                __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
             const DistinctLine& line = lines[i];
             SortEntry entry{0, line.offset, line.length, line.count, 0};
             if (fastPath && line.ascii) {
@@ -119,7 +120,8 @@ private:
         for (const SortEntry& e : entries) ++counts[e.prefix >> 56];
         size_t below = 0;
         unsigned split = 0;
-        while (split < 256 && (below + counts[split]) * 2 <= entries.size()) below += counts[split++];
+        while (split < 256 && (below + counts[split]) * 2 <= entries.size())
+            below += counts[split++];
         return std::partition(entries.data(), entries.data() + entries.size(),
                               [split](const SortEntry& e) { return (e.prefix >> 56) < split; });
     }
@@ -127,7 +129,7 @@ private:
     // Groups [first, last) in place by the first rank (a byte-wide radix step, which
     // leaves the comparison sorts small, cache-sized pieces); returns the groups.
     static std::vector<std::pair<SortEntry*, SortEntry*>> SplitByFirstRank(SortEntry* first,
-                                                                          SortEntry* last) {
+                                                                           SortEntry* last) {
         size_t starts[257] = {};
         for (SortEntry* e = first; e != last; ++e) ++starts[(e->prefix >> 56) + 1];
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
@@ -146,7 +148,8 @@ private:
         }
         std::vector<std::pair<SortEntry*, SortEntry*>> groups;
         for (int b = 0; b < 256; ++b) {
-            if (starts[b + 1] > starts[b]) groups.push_back({first + starts[b], first + starts[b + 1]});
+            if (starts[b + 1] > starts[b])
+                groups.push_back({first + starts[b], first + starts[b + 1]});
         }
         return groups;
     }
@@ -198,8 +201,9 @@ private:
             uint64_t prefix = 0;
             for (size_t b = 0; b < 8; ++b) {
                 const size_t at = start + b;
-                prefix = prefix << 8 |
-                         (at < arena.bytes.size() ? static_cast<unsigned char>(arena.bytes[at]) : 0);
+                prefix =
+                    prefix << 8 |
+                    (at < arena.bytes.size() ? static_cast<unsigned char>(arena.bytes[at]) : 0);
             }
             entries[k].prefix = prefix;
             entries[k].extra = static_cast<uint32_t>(k);
@@ -224,8 +228,7 @@ private:
 
     // Galloping merge: the groups are usually of very different sizes, and lines of
     // one script cluster, so each line of the smaller group costs a few comparisons.
-    DistinctLines Merge(const LargeVector<SortEntry>& ascii,
-                                    const LargeVector<SortEntry>& other) {
+    DistinctLines Merge(const LargeVector<SortEntry>& ascii, const LargeVector<SortEntry>& other) {
         DistinctLines sorted;
         sorted.reserve(ascii.size() + other.size());
         size_t from = 0;
@@ -273,7 +276,7 @@ private:
 }  // namespace
 
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
-                                            LineCollator& collator) {
+                                LineCollator& collator) {
     try {
         return LineSorter(text, collator).Sort(lines);
     } catch (const std::bad_alloc&) {

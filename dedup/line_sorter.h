@@ -15,6 +15,6 @@ namespace dedup {
 // Returns lines in line order; lines is used up. Throws EOutOfResources "Unable to
 // insert a line" when memory runs out.
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
-                                            LineCollator& collator);
+                                LineCollator& collator);
 
 }  // namespace dedup

@@ -44,7 +44,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     buffer_.reset(new char[kBufferSize]);
 }
 
-OutputFile::~OutputFile() { Discard(); }
+OutputFile::~OutputFile() {
+    Discard();
+}
 
 void OutputFile::Discard() {
     if (fd_ >= 0) {

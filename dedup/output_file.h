@@ -5,9 +5,9 @@
 // removed. Whatever the path is (a link to another file, say), only the name is
 // replaced, never the file it pointed to.
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
 
 namespace dedup {
 

@@ -21,7 +21,9 @@ class ProgressScale {
 public:
     explicit ProgressScale(uint64_t count)
         : divisor_(count <= kLimit ? 1 : (count + kLimit - 1) / kLimit) {}
-    int32_t operator()(uint64_t position) const { return static_cast<int32_t>(position / divisor_); }
+    int32_t operator()(uint64_t position) const {
+        return static_cast<int32_t>(position / divisor_);
+    }
 
 private:
     static constexpr uint64_t kLimit = std::numeric_limits<int32_t>::max();

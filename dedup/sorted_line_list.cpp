@@ -24,8 +24,7 @@ void SortedLineList::LoadFromFile(const std::string& path, std::string_view loca
     try {
         LineCollator collator(localeName);
         DistinctLines distinct = CountDistinctLines(buffer.Text());
-        DistinctLines sorted =
-            SortDistinctLines(buffer.Text(), std::move(distinct), collator);
+        DistinctLines sorted = SortDistinctLines(buffer.Text(), std::move(distinct), collator);
         uint64_t count = 0;
         for (const DistinctLine& line : sorted) count += line.count;
         buffer_ = std::move(buffer);

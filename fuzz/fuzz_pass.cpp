@@ -17,8 +17,8 @@
 
 namespace {
 
-const char* const kLocales[] = {"C", "en_US.UTF-8", "ru_RU.UTF-8", "ru_RU.CP1251", "da_DK.UTF-8",
-                                "tr_TR.UTF-8"};
+const char* const kLocales[] = {"C",           "en_US.UTF-8", "ru_RU.UTF-8", "ru_RU.CP1251",
+                                "da_DK.UTF-8", "tr_TR.UTF-8"};
 
 std::string ScratchDirectory() {
     std::string pattern = "/tmp/nembrel-fuzz-XXXXXX";

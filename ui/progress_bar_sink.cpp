@@ -20,7 +20,8 @@ void ProgressBarSink::Show() {
         shownFill_ = -1;
     }
     const int64_t span = int64_t{max} - min;
-    const int fill = span <= 0 ? 0 : static_cast<int>((int64_t{position} - min) * bar_->width() / span);
+    const int fill =
+        span <= 0 ? 0 : static_cast<int>((int64_t{position} - min) * bar_->width() / span);
     if (fill == shownFill_ && position != max) return;
     shownFill_ = fill;
     bar_->setValue(position);

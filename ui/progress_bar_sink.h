@@ -20,7 +20,9 @@ public:
         max_.store(max, std::memory_order_relaxed);
         rangeSet_.store(true, std::memory_order_release);
     }
-    void SetPosition(int32_t position) override { position_.store(position, std::memory_order_relaxed); }
+    void SetPosition(int32_t position) override {
+        position_.store(position, std::memory_order_relaxed);
+    }
 
     // Brings the bar up to date with the latest figures. The window's thread only.
     void Show();

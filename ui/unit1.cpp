@@ -90,12 +90,17 @@ void TForm1::Button1Click() {
 
     const dedup::DedupMode mode =
         CheckBox1->isChecked() ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne;
-    RunPassWithLiveBar(QFile::encodeName(lastFileName_).toStdString(), mode, ListBox1, ProgressBar1);
+    RunPassWithLiveBar(QFile::encodeName(lastFileName_).toStdString(), mode, ListBox1,
+                       ProgressBar1);
 }
 
-void TForm1::N2Click() { Button1->click(); }
+void TForm1::N2Click() {
+    Button1->click();
+}
 
-void TForm1::N4Click() { close(); }
+void TForm1::N4Click() {
+    close();
+}
 
 void TForm1::N6Click() {
     QMessageBox::about(this, QString::fromUtf8("О программе"),

@@ -1,20 +1,23 @@
-#include "dedup/line_collator.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "dedup/line_collator.h"
+
 namespace dedup {
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 // The order the fast path claims: sequences of non-zero ASCII ranks.
 int CompareByRanks(const LineCollator& collator, const std::string& a, const std::string& b) {
     auto ranks = [&](const std::string& s) {
         std::string r;
         for (char c : s) {
-            if (const uint8_t rank = collator.AsciiRanks()[static_cast<unsigned char>(c)]) r += static_cast<char>(rank);
+            if (const uint8_t rank = collator.AsciiRanks()[static_cast<unsigned char>(c)])
+                r += static_cast<char>(rank);
         }
         return r;
     };

@@ -30,7 +30,8 @@ class DedupPassTest : public ::testing::Test {
 protected:
     // Writes content to name in the scratch directory, runs the pass and returns the
     // output's content.
-    std::string Run(const std::string& content, DedupMode mode, const std::string& name = "list.txt") {
+    std::string Run(const std::string& content, DedupMode mode,
+                    const std::string& name = "list.txt") {
         WriteFile(dir / name, content);
         RunDedupPass(dir / name, mode, lines, progress);
         return ReadFile(dir / OutputName(name));
@@ -54,7 +55,9 @@ struct ModeCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DedupModesTest : public DedupPassTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -67,24 +70,25 @@ const std::string k99(99, 'q'), k100(100, 'q'), k101(101, 'q'), kMegabyte(1 << 2
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DedupModesTest,
-    ::testing::Values(
-        ModeCase{"Fruit", "pear\napple\npear\nfig\napple\nplum\n",
-                 "apple\r\nfig\r\npear\r\nplum\r\n", "fig\r\nplum\r\n"},
-        ModeCase{"OneLine", "x", "x\r\n", "x\r\n"},
-        ModeCase{"AllSame", "a\na\na\n", "a\r\n", ""},
-        ModeCase{"Empty", "", "", ""},
-        ModeCase{"BlankLinesNeverWritten", "a\n\na\n\n", "a\r\n", ""},
-        ModeCase{"BlankOnly", "\n", "", ""},
-        ModeCase{"CaseVariantsAreDifferentLines", "apple\nApple\napple\n", "Apple\r\napple\r\n",
-                 "Apple\r\n"},
-        ModeCase{"CrLfInput", "b\r\na\r\nb\r\n", "a\r\nb\r\n", "a\r\n"},
-        ModeCase{"LongLinesCompareWhole", k99 + "\n" + k100 + "\n" + k101 + "\n" + k100 + "a\n" + k100 + "\n",
-                 k99 + "\r\n" + k100 + "\r\n" + k100 + "a\r\n" + k101 + "\r\n",
-                 k99 + "\r\n" + k100 + "a\r\n" + k101 + "\r\n"},
-        ModeCase{"MegabyteLines", kMegabyte + "\n" + kMegabyte + "x\n" + kMegabyte + "\n",
-                 kMegabyte + "\r\n" + kMegabyte + "x\r\n", kMegabyte + "x\r\n"},
-        ModeCase{"BytesUnchanged", "\xff\xfe\n\xef\xbb\xbfz\n\t x \n",
-                 "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n", "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n"}),
+    ::testing::Values(ModeCase{"Fruit", "pear\napple\npear\nfig\napple\nplum\n",
+                               "apple\r\nfig\r\npear\r\nplum\r\n", "fig\r\nplum\r\n"},
+                      ModeCase{"OneLine", "x", "x\r\n", "x\r\n"},
+                      ModeCase{"AllSame", "a\na\na\n", "a\r\n", ""}, ModeCase{"Empty", "", "", ""},
+                      ModeCase{"BlankLinesNeverWritten", "a\n\na\n\n", "a\r\n", ""},
+                      ModeCase{"BlankOnly", "\n", "", ""},
+                      ModeCase{"CaseVariantsAreDifferentLines", "apple\nApple\napple\n",
+                               "Apple\r\napple\r\n", "Apple\r\n"},
+                      ModeCase{"CrLfInput", "b\r\na\r\nb\r\n", "a\r\nb\r\n", "a\r\n"},
+                      ModeCase{"LongLinesCompareWhole",
+                               k99 + "\n" + k100 + "\n" + k101 + "\n" + k100 + "a\n" + k100 + "\n",
+                               k99 + "\r\n" + k100 + "\r\n" + k100 + "a\r\n" + k101 + "\r\n",
+                               k99 + "\r\n" + k100 + "a\r\n" + k101 + "\r\n"},
+                      ModeCase{"MegabyteLines",
+                               kMegabyte + "\n" + kMegabyte + "x\n" + kMegabyte + "\n",
+                               kMegabyte + "\r\n" + kMegabyte + "x\r\n", kMegabyte + "x\r\n"},
+                      ModeCase{"BytesUnchanged", "\xff\xfe\n\xef\xbb\xbfz\n\t x \n",
+                               "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n",
+                               "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DedupPassTest, ReportsProgressOverAllLines) {

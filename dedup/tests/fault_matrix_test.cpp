@@ -63,11 +63,15 @@ struct FaultCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string Substitute(std::string text, const std::string& in, const std::string& out) {
-    for (auto [placeholder, value] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}}) {
-        for (size_t at; (at = text.find(placeholder)) != std::string::npos;) text.replace(at, placeholder.size(), value);
+    for (auto [placeholder, value] :
+         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}}) {
+        for (size_t at; (at = text.find(placeholder)) != std::string::npos;)
+            text.replace(at, placeholder.size(), value);
     }
     return text;
 }
@@ -81,7 +85,8 @@ protected:
 TEST_P(FaultMatrixTest, KeepsDataSafe) {
     const FaultCase& fault = GetParam();
 #ifdef NEMBREL_ASAN
-    if (fault.memoryLimit != RLIM_INFINITY) GTEST_SKIP() << "the address sanitizer needs unlimited address space";
+    if (fault.memoryLimit != RLIM_INFINITY)
+        GTEST_SKIP() << "the address sanitizer needs unlimited address space";
 #endif
     const std::string input = fault.arrange(dir);
     const std::string output = input.substr(0, input.rfind('.')) + "_out.txt";
@@ -108,7 +113,8 @@ TEST_P(FaultMatrixTest, KeepsDataSafe) {
         EXPECT_TRUE(S_ISREG(info.st_mode)) << "the output is a file of its own, not a link";
         EXPECT_EQ(ReadFile(output), reference::ExpectedOutput(inputBefore, "en_US.UTF-8", false));
     }
-    for (const std::string& name : dir.Names()) EXPECT_EQ(name.find(".nembrel-"), std::string::npos) << name;
+    for (const std::string& name : dir.Names())
+        EXPECT_EQ(name.find(".nembrel-"), std::string::npos) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +184,9 @@ struct HostileCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HostileContentTest : public ::testing::TestWithParam<HostileCase> {
 protected:
@@ -209,14 +217,17 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NulFirst", "en_US.UTF-8", std::string("\0a\n", 3)},
         HostileCase{"InvalidUtf8", "en_US.UTF-8",
                     "\xff\n\xc3\n\xc3\xa9\n\xed\xa0\x80\n\xf4\x90\x80\x80\n\xc3\n\xe9\n"},
-        HostileCase{"Cp1251", "ru_RU.CP1251", "\xcf\xf0\xe8\xe2\xe5\xf2\n\xef\xf0\xe8\xe2\xe5\xf2\n\xb8\n\xa8\n"},
+        HostileCase{"Cp1251", "ru_RU.CP1251",
+                    "\xcf\xf0\xe8\xe2\xe5\xf2\n\xef\xf0\xe8\xe2\xe5\xf2\n\xb8\n\xa8\n"},
         HostileCase{"Utf8InCp1251Locale", "ru_RU.CP1251", "\xd0\xaf\n\xd1\x8f\nz\n"},
         HostileCase{"OnlyCrs", "en_US.UTF-8", "\r\r\r\r"},
         HostileCase{"LfCrPairs", "en_US.UTF-8", "a\n\rb\n\ra\n\r"},
-        HostileCase{"OneByte", "en_US.UTF-8", "x"},
-        HostileCase{"OneBreak", "en_US.UTF-8", "\n"},
+        HostileCase{"OneByte", "en_US.UTF-8", "x"}, HostileCase{"OneBreak", "en_US.UTF-8", "\n"},
         HostileCase{"ControlCharacters", "en_US.UTF-8", "\x01a\na\n\ta\n\x7f\n\x01\n"},
-        HostileCase{"CaseAndAccents", "de_DE.UTF-8", "Stra\xc3\x9f" "e\nSTRASSE\nstra\xc3\x9f" "e\nStrasse\n"},
+        HostileCase{"CaseAndAccents", "de_DE.UTF-8",
+                    "Stra\xc3\x9f"
+                    "e\nSTRASSE\nstra\xc3\x9f"
+                    "e\nStrasse\n"},
         HostileCase{"NoFastPathLocale", "da_DK.UTF-8", "aa\nab\nAa\naa\nz\n\xc3\xa5\n"}),
     [](const auto& info) { return info.param.name; });
 
@@ -227,7 +238,8 @@ TEST(HostileContent, LargeInputMatchesModel) {
     TempDir dir;
     std::string content;
     const char* const breaks[] = {"\n", "\r\n", "\r", "\n\r"};
-    const char* const stems[] = {"keyword ", "KeyWord ", "ключ ", "КЛЮЧ ", "mail@host.", "\xff\xfe", "", "ёлка "};
+    const char* const stems[] = {"keyword ",   "KeyWord ", "ключ ", "КЛЮЧ ",
+                                 "mail@host.", "\xff\xfe", "",      "ёлка "};
     uint32_t state = 12345;
     for (int i = 0; i < 120000; ++i) {
         state = state * 1103515245u + 12345u;
@@ -239,8 +251,10 @@ TEST(HostileContent, LargeInputMatchesModel) {
     for (const bool drop : {false, true}) {
         SortedLineList lines;
         NullProgress progress;
-        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne, lines, progress);
-        EXPECT_TRUE(ReadFile(dir / "in_out.txt") == reference::ExpectedOutput(content, "ru_RU.UTF-8", drop))
+        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne, lines,
+                     progress);
+        EXPECT_TRUE(ReadFile(dir / "in_out.txt") ==
+                    reference::ExpectedOutput(content, "ru_RU.UTF-8", drop))
             << (drop ? "DropWithOriginal" : "KeepOne");
     }
 }
@@ -258,7 +272,8 @@ TEST(HostileContent, LoneCrLinesOutnumberLineFeeds) {
     RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, lines, progress);
     EXPECT_EQ(lines.Count(), 30001u);
     EXPECT_EQ(lines.DistinctCount(), 20001u);
-    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == reference::ExpectedOutput(content, "en_US.UTF-8", true));
+    EXPECT_TRUE(ReadFile(dir / "in_out.txt") ==
+                reference::ExpectedOutput(content, "en_US.UTF-8", true));
 }
 
 TEST(HostileContent, HugeSingleLine) {
@@ -316,10 +331,12 @@ TEST(HostileContent, InputChangingWhileRead) {
             ADD_FAILURE() << e.Message();
         }
         const std::string written = ReadFile(dir / "in_out.txt");
-        for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos;
+             start = end + 2) {
             const std::string line = written.substr(start, end - start);
             const auto candidate = known.lower_bound(line);
-            EXPECT_TRUE(candidate != known.end() && candidate->compare(0, line.size(), line) == 0) << line;
+            EXPECT_TRUE(candidate != known.end() && candidate->compare(0, line.size(), line) == 0)
+                << line;
         }
     }
     done = true;

@@ -11,7 +11,9 @@ struct NamingCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.input; }
+void PrintTo(const NamingCase& c, std::ostream* os) {
+    *os << c.input;
+}
 
 class OutputNamingTest : public ::testing::TestWithParam<NamingCase> {};
 
@@ -19,18 +21,17 @@ TEST_P(OutputNamingTest, DerivesOutputPath) {
     EXPECT_EQ(OutputFileNameFor(GetParam().input), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OutputNamingTest,
-    ::testing::Values(NamingCase{"/data/list.txt", "/data/list_out.txt"},
-                      NamingCase{"/data/a.b.c", "/data/a.b_out.c"},
-                      NamingCase{"/my.dir/list", "/my.dir/list_out."},
-                      NamingCase{"/data/.txt", "/data/.txt_out.txt"},
-                      NamingCase{"/data/x", "/data/x_out."},
-                      NamingCase{"/data/name.", "/data/name_out."},
-                      NamingCase{"/data/x_out.txt", "/data/x_out_out.txt"},
-                      NamingCase{"list.txt", "list_out.txt"},
-                      NamingCase{"/data/List.TXT", "/data/List_out.TXT"},
-                      NamingCase{"", "_out."}));
+INSTANTIATE_TEST_SUITE_P(Cases, OutputNamingTest,
+                         ::testing::Values(NamingCase{"/data/list.txt", "/data/list_out.txt"},
+                                           NamingCase{"/data/a.b.c", "/data/a.b_out.c"},
+                                           NamingCase{"/my.dir/list", "/my.dir/list_out."},
+                                           NamingCase{"/data/.txt", "/data/.txt_out.txt"},
+                                           NamingCase{"/data/x", "/data/x_out."},
+                                           NamingCase{"/data/name.", "/data/name_out."},
+                                           NamingCase{"/data/x_out.txt", "/data/x_out_out.txt"},
+                                           NamingCase{"list.txt", "list_out.txt"},
+                                           NamingCase{"/data/List.TXT", "/data/List_out.TXT"},
+                                           NamingCase{"", "_out."}));
 
 TEST(OutputNaming, NameParts) {
     EXPECT_EQ(FileNameWithoutExt("a.b.c"), "a.b");

@@ -14,7 +14,8 @@ using testing::WriteFile;
 
 std::vector<std::string> AllLines(const SortedLineList& list) {
     std::vector<std::string> lines;
-    for (uint64_t i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(static_cast<int64_t>(i)));
+    for (uint64_t i = 0; i < list.Count(); ++i)
+        lines.push_back(list.Strings(static_cast<int64_t>(i)));
     return lines;
 }
 
@@ -35,27 +36,29 @@ struct SplitCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SplittingTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplittingTest, LoadsLines) { EXPECT_EQ(LoadLines(GetParam().content), GetParam().lines); }
+TEST_P(SplittingTest, LoadsLines) {
+    EXPECT_EQ(LoadLines(GetParam().content), GetParam().lines);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplittingTest,
-    ::testing::Values(
-        SplitCase{"CrLf", "b\r\na\r\nc\r\n", {"a", "b", "c"}},
-        SplitCase{"Lf", "b\na\nc\n", {"a", "b", "c"}},
-        SplitCase{"Cr", "b\ra\rc\r", {"a", "b", "c"}},
-        SplitCase{"LfCrGivesEmptyLine", "b\n\ra", {"", "a", "b"}},
-        SplitCase{"TwoBreaksGiveEmptyLine", "b\n\na\n", {"", "a", "b"}},
-        SplitCase{"NoFinalBreak", "b\na", {"a", "b"}},
-        SplitCase{"NulInside", std::string("b\na\0c\nd\n", 8), {"a", "b"}},
-        SplitCase{"NulFirst", std::string("\0a\nb\n", 5), {}},
-        SplitCase{"Empty", "", {}},
-        SplitCase{"OnlyBreak", "\r\n", {""}},
-        SplitCase{"OnlyCrs", "\r\r\r", {"", "", ""}},
-        SplitCase{"Mixed", "c\r\nb\ra\nd", {"a", "b", "c", "d"}}),
+    ::testing::Values(SplitCase{"CrLf", "b\r\na\r\nc\r\n", {"a", "b", "c"}},
+                      SplitCase{"Lf", "b\na\nc\n", {"a", "b", "c"}},
+                      SplitCase{"Cr", "b\ra\rc\r", {"a", "b", "c"}},
+                      SplitCase{"LfCrGivesEmptyLine", "b\n\ra", {"", "a", "b"}},
+                      SplitCase{"TwoBreaksGiveEmptyLine", "b\n\na\n", {"", "a", "b"}},
+                      SplitCase{"NoFinalBreak", "b\na", {"a", "b"}},
+                      SplitCase{"NulInside", std::string("b\na\0c\nd\n", 8), {"a", "b"}},
+                      SplitCase{"NulFirst", std::string("\0a\nb\n", 5), {}},
+                      SplitCase{"Empty", "", {}}, SplitCase{"OnlyBreak", "\r\n", {""}},
+                      SplitCase{"OnlyCrs", "\r\r\r", {"", "", ""}},
+                      SplitCase{"Mixed", "c\r\nb\ra\nd", {"a", "b", "c", "d"}}),
     [](const auto& info) { return info.param.name; });
 
 struct OrderCase {
@@ -66,7 +69,9 @@ struct OrderCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CollationOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
@@ -77,16 +82,24 @@ TEST_P(CollationOrderTest, SortsLines) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CollationOrderTest,
     ::testing::Values(
-        OrderCase{"CaseRun", "en_US.UTF-8", "banana\napple\npear\nApple\npear\n",
+        OrderCase{"CaseRun",
+                  "en_US.UTF-8",
+                  "banana\napple\npear\nApple\npear\n",
                   {"Apple", "apple", "banana", "pear", "pear"}},
         OrderCase{"IdenticalLinesTogether", "en_US.UTF-8", "a\nA\na\n", {"A", "a", "a"}},
         OrderCase{"EmptyFirst", "en_US.UTF-8", "b\n\n!\n0\n", {"", "!", "0", "b"}},
-        OrderCase{"CyrillicCase", "ru_RU.UTF-8", "яблоко\nЯблоко\nарбуз\nZebra\n",
+        OrderCase{"CyrillicCase",
+                  "ru_RU.UTF-8",
+                  "яблоко\nЯблоко\nарбуз\nZebra\n",
                   {"арбуз", "Яблоко", "яблоко", "Zebra"}},
-        OrderCase{"AccentsCount", "en_US.UTF-8", "resume\nrésumé\nResume\nresumes\n",
+        OrderCase{"AccentsCount",
+                  "en_US.UTF-8",
+                  "resume\nrésumé\nResume\nresumes\n",
                   {"Resume", "resume", "résumé", "resumes"}},
         OrderCase{"Cp1251", "ru_RU.CP1251", "\xff\n\xdf\n\xe0\n", {"\xe0", "\xdf", "\xff"}},
-        OrderCase{"InvalidUtf8", "en_US.UTF-8", "b\n\xff\xfe\na\n\xff\xfe\n",
+        OrderCase{"InvalidUtf8",
+                  "en_US.UTF-8",
+                  "b\n\xff\xfe\na\n\xff\xfe\n",
                   {"a", "b", "\xff\xfe", "\xff\xfe"}},
         OrderCase{"RootForPosix", "C", "b\nB\na\n", {"a", "B", "b"}}),
     [](const auto& info) { return info.param.name; });
@@ -117,8 +130,8 @@ TEST(SortedLineList, FailedOpenKeepsContent) {
     mkdir((dir / "folder").c_str(), 0755);
     SortedLineList list;
     list.LoadFromFile(dir / "in.txt", "en_US.UTF-8");
-    for (const std::string& path : {dir / "missing.txt", dir / "fifo", dir / "folder",
-                                    std::string("/dev/zero")}) {
+    for (const std::string& path :
+         {dir / "missing.txt", dir / "fifo", dir / "folder", std::string("/dev/zero")}) {
         try {
             list.LoadFromFile(path, "en_US.UTF-8");
             FAIL() << "no exception for " << path;
@@ -132,8 +145,8 @@ TEST(SortedLineList, FailedOpenKeepsContent) {
 TEST(SortedLineList, LongLinesCompareWhole) {
     const std::string base(100, 'x');
     const std::string megabyte(1 << 20, 'm');
-    const Lines lines = LoadLines(base + "b\n" + base + "a\n" + megabyte + "\n" + base + "a\n" +
-                                  megabyte + "\n");
+    const Lines lines =
+        LoadLines(base + "b\n" + base + "a\n" + megabyte + "\n" + base + "a\n" + megabyte + "\n");
     EXPECT_EQ(lines, (Lines{megabyte, megabyte, base + "a", base + "a", base + "b"}));
 }
 

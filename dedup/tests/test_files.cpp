@@ -32,7 +32,8 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(path_))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -93,7 +94,8 @@ std::string PassFailureInChild(const std::string& input, unsigned long fileSizeL
     close(pipeFds[1]);
     std::string message;
     char chunk[256];
-    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, got);
+    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+        message.append(chunk, got);
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);

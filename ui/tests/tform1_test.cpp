@@ -10,11 +10,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QSignalSpy>
 #include <QtTest>
 #include <functional>
 
@@ -106,13 +106,20 @@ private slots:
     void captions_data() {
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Button1") << "Button1" << "Start";
-        QTest::newRow("CheckBox1") << "CheckBox1" << "Удалить повтор с оригиналом";
-        QTest::newRow("N1") << "N1" << "&Файл";
-        QTest::newRow("N2") << "N2" << "&Открыть";
-        QTest::newRow("N4") << "N4" << "&Выход";
-        QTest::newRow("N5") << "N5" << "&Справка";
-        QTest::newRow("N6") << "N6" << "О программе";
+        QTest::newRow("Button1") << "Button1"
+                                 << "Start";
+        QTest::newRow("CheckBox1") << "CheckBox1"
+                                   << "Удалить повтор с оригиналом";
+        QTest::newRow("N1") << "N1"
+                            << "&Файл";
+        QTest::newRow("N2") << "N2"
+                            << "&Открыть";
+        QTest::newRow("N4") << "N4"
+                            << "&Выход";
+        QTest::newRow("N5") << "N5"
+                            << "&Справка";
+        QTest::newRow("N6") << "N6"
+                            << "О программе";
     }
     void captions() {
         QFETCH(QString, object);
@@ -257,10 +264,14 @@ private slots:
     void errorBoxText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Cannot open file /a/b" << "Cannot open file /a/b.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("bracket") << "List index out of bounds (5)" << "List index out of bounds (5)";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Cannot open file /a/b"
+                                << "Cannot open file /a/b.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("bracket") << "List index out of bounds (5)"
+                                 << "List index out of bounds (5)";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorBoxText() {
         QFETCH(QString, message);
