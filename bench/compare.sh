@@ -62,16 +62,23 @@ for size in "${sizes[@]}"; do
     runs=${RUNS:-3}
     [ "$size" = 50m ] && runs=${RUNS:-1}
     for ((run = 1; run <= runs; run++)); do
+        # The window pass runs right before or right after the driver, in turn, so that
+        # both meet the machine in the same state.
+        window=""
+        [ -x "$bin/window-pass-bench" ] && [ "$size" != 50m ] && window=yes
+        if [ -n "$window" ] && ((run % 2 == 0)); then
+            measure window-keep env LC_ALL=C.UTF-8 "$bin/window-pass-bench" "$file"
+        fi
         measure nembrel-keep env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
+        if [ -n "$window" ] && ((run % 2 == 1)); then
+            measure window-keep env LC_ALL=C.UTF-8 "$bin/window-pass-bench" "$file"
+        fi
         measure nembrel-drop env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --drop-with-original "$file"
         measure sort-C-uniq sh -c "LC_ALL=C sort -f '$file' | uniq > /dev/null"
         measure sort-C-uniq-u sh -c "LC_ALL=C sort -f '$file' | uniq -u > /dev/null"
         if [ "$size" != 50m ]; then
             measure sort-utf8-uniq sh -c "LC_ALL=$utf8_locale sort -f '$file' | uniq > /dev/null"
             measure sort-utf8-uniq-u sh -c "LC_ALL=$utf8_locale sort -f '$file' | uniq -u > /dev/null"
-        fi
-        if [ -x "$bin/window-pass-bench" ] && [ "$size" != 50m ]; then
-            measure window-keep env LC_ALL=C.UTF-8 "$bin/window-pass-bench" "$file"
         fi
     done
 done
