@@ -40,29 +40,42 @@ struct KeyArena {
 
 class LineSorter {
 public:
+    // Fewer lines than this are sorted on one thread.
+    static constexpr size_t kWorthThreads = 20000;
+
     LineSorter(std::string_view text, LineCollator& collator)
         : text_(text), collator_(collator), ranks_(collator.AsciiRanks()) {}
 
     DistinctLines Sort(DistinctLines& lines) {
+        // The entries of the two halves of the records are made on both cores, each
+        // half into its own stretch of the two groups.
         const bool fastPath = collator_.HasAsciiFastPath();
-        size_t asciiCount = 0;
-        for (const DistinctLine& line : lines) asciiCount += fastPath && line.ascii;
-        LargeVector<SortEntry> ascii, other;
-        ascii.reserve(asciiCount);
-        other.reserve(lines.size() - asciiCount);
-        constexpr size_t kAhead = 64;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i + kAhead < lines.size())
-                __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
-            const DistinctLine& line = lines[i];
-            SortEntry entry{0, line.offset, line.length, line.count, 0};
-            if (fastPath && line.ascii) {
-                entry.extra = PackRanks(Line(entry), 0, entry.prefix);
-                ascii.push_back(entry);
-            } else {
-                other.push_back(entry);
-            }
+        const size_t halves[3] = {0, lines.size() / 2, lines.size()};
+        size_t asciiIn[2] = {0, 0};
+        for (int h = 0; h < 2; ++h) {
+            for (size_t i = halves[h]; i < halves[h + 1]; ++i) asciiIn[h] += fastPath && lines[i].ascii;
         }
+        LargeVector<SortEntry> ascii(asciiIn[0] + asciiIn[1]);
+        LargeVector<SortEntry> other(lines.size() - ascii.size());
+        auto makeEntries = [&](int h) {
+            SortEntry* nextAscii = ascii.data() + (h == 0 ? 0 : asciiIn[0]);
+            SortEntry* nextOther = other.data() + (h == 0 ? 0 : halves[1] - asciiIn[0]);
+            constexpr size_t kAhead = 64;
+            for (size_t i = halves[h]; i < halves[h + 1]; ++i) {
+                if (i + kAhead < halves[h + 1]) {
+                    __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
+                }
+                const DistinctLine& line = lines[i];
+                SortEntry entry{0, line.offset, line.length, line.count, 0};
+                if (fastPath && line.ascii) {
+                    entry.extra = PackRanks(Line(entry), 0, entry.prefix);
+                    *nextAscii++ = entry;
+                } else {
+                    *nextOther++ = entry;
+                }
+            }
+        };
+        RunTasks({[&] { makeEntries(0); }, [&] { makeEntries(1); }}, lines.size() >= kWorthThreads);
         lines = {};
 
         // Both cores share both groups: the keys in two halves, the ASCII lines split by
@@ -82,7 +95,6 @@ public:
         }
         tasks.push_back([&] { SortByRanks(ascii.data(), asciiSplit); });
         tasks.push_back([&] { SortByRanks(asciiSplit, ascii.data() + ascii.size()); });
-        constexpr size_t kWorthThreads = 20000;
         RunTasks(tasks, ascii.size() + other.size() >= kWorthThreads);
 
         std::sort(other.begin(), other.end(),
