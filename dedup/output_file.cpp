@@ -27,7 +27,8 @@ std::string RandomSuffix() {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
     struct stat info {};
     if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         throw EFCreateError("Cannot create file " + path_);
@@ -41,7 +42,6 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) throw EFCreateError("Cannot create file " + path_);
-    buffer_.reset(new char[kBufferSize]);
 }
 
 OutputFile::~OutputFile() {
