@@ -16,10 +16,6 @@ namespace dedup {
 
 namespace {
 
-[[noreturn]] void OutOfResources() {
-    throw EOutOfResources("Unable to insert a line");
-}
-
 constexpr uint32_t kAsciiFlag = uint32_t{1} << 31;
 
 // Open addressing; each slot is a whole record, so finding a line costs one cache miss
@@ -48,7 +44,7 @@ public:
             Slot& slot = slots_[i];
             if (slot.count == 0) {
                 const uint64_t offset = static_cast<uint64_t>(line.data() - text);
-                if (line.size() > kMaxLineLength || offset > kOffsetMask) OutOfResources();
+                if (line.size() > kMaxLineLength || offset > kOffsetMask) ThrowOutOfResources();
                 const uint32_t flag = IsAscii(line) ? kAsciiFlag : 0;
                 slot = {tag << kOffsetBits | offset, static_cast<uint32_t>(line.size()) | flag, 1};
                 if (++used_ * 5 > capacity_ * 4) Grow(text);
@@ -58,7 +54,7 @@ public:
                 continue;
             }
             if (std::memcmp(text + (slot.word & kOffsetMask), line.data(), line.size()) == 0) {
-                if (slot.count == std::numeric_limits<uint32_t>::max()) OutOfResources();
+                if (slot.count == std::numeric_limits<uint32_t>::max()) ThrowOutOfResources();
                 ++slot.count;
                 return;
             }
@@ -99,9 +95,9 @@ private:
     size_t Next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
 
     void Allocate(size_t capacity) {
-        if (capacity > std::numeric_limits<uint32_t>::max()) OutOfResources();
+        if (capacity > std::numeric_limits<uint32_t>::max()) ThrowOutOfResources();
         slots_ = static_cast<Slot*>(AllocateLarge(capacity * sizeof(Slot)));
-        if (slots_ == nullptr) OutOfResources();
+        if (slots_ == nullptr) ThrowOutOfResources();
         capacity_ = capacity;
     }
 
@@ -206,9 +202,9 @@ DistinctLines CountDistinctLines(std::string_view text) {
         for (const auto& table : tables) table->AppendTo(records);
         return records;
     } catch (const std::bad_alloc&) {
-        OutOfResources();
+        ThrowOutOfResources();
     } catch (const std::length_error&) {
-        OutOfResources();
+        ThrowOutOfResources();
     }
 }
 

@@ -33,6 +33,11 @@ class EOutOfResources : public Exception {
     using Exception::Exception;
 };
 
+// Throws EOutOfResources with its one text.
+[[noreturn]] inline void ThrowOutOfResources() {
+    throw EOutOfResources("Unable to insert a line");
+}
+
 // A line index outside the list: "List index out of bounds (<index>)".
 class EStringListError : public Exception {
     using Exception::Exception;

@@ -63,7 +63,7 @@ FileBuffer FileBuffer::ReadWhole(const std::string& path) {
     buffer.data_ = static_cast<char*>(AllocateLarge(buffer.capacity_));
     if (buffer.data_ == nullptr) {
         buffer.capacity_ = 0;
-        throw EOutOfResources("Unable to insert a line");
+        ThrowOutOfResources();
     }
     while (buffer.size_ < buffer.capacity_) {
         const ssize_t got =

@@ -15,6 +15,7 @@
 #include <numeric>
 #include <vector>
 
+#include "byte_order.h"
 #include "exceptions.h"
 
 namespace dedup {
@@ -24,10 +25,6 @@ namespace {
 // Lines longer than this are collated by their first so many bytes (then by all their
 // bytes): ICU counts in 32-bit lengths, and a sort key grows with the line.
 constexpr size_t kMaxCollatedBytes = size_t{1} << 26;
-
-[[noreturn]] void OutOfResources() {
-    throw EOutOfResources("Unable to insert a line");
-}
 
 bool IsUtf8(std::string_view charset) {
     std::string folded;
@@ -44,12 +41,6 @@ std::string CharsetOfInstalledLocale(const std::string& name) {
     std::string charset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
     return charset.empty() ? "UTF-8" : charset;
-}
-
-int CompareBytes(std::string_view a, std::string_view b) {
-    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    if (c != 0) return c;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 }  // namespace
@@ -86,7 +77,7 @@ LineCollator::LineCollator(std::string_view posixLocaleName) {
         status = U_ZERO_ERROR;
         collator_ = ucol_open("", &status);
     }
-    if (U_FAILURE(status)) OutOfResources();
+    if (U_FAILURE(status)) ThrowOutOfResources();
     ucol_setStrength(collator_, UCOL_SECONDARY);
     if (!IsUtf8(locale.charset)) {
         status = U_ZERO_ERROR;
@@ -116,10 +107,10 @@ std::unique_ptr<LineCollator> LineCollator::Clone() const {
     std::unique_ptr<LineCollator> copy(new LineCollator());
     UErrorCode status = U_ZERO_ERROR;
     copy->collator_ = ucol_clone(collator_, &status);
-    if (U_FAILURE(status)) OutOfResources();
+    if (U_FAILURE(status)) ThrowOutOfResources();
     if (converter_ != nullptr) {
         copy->converter_ = ucnv_clone(converter_, &status);
-        if (U_FAILURE(status)) OutOfResources();
+        if (U_FAILURE(status)) ThrowOutOfResources();
     }
     copy->asciiRanks_ = asciiRanks_;
     copy->asciiFastPath_ = asciiFastPath_;
@@ -141,7 +132,8 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
         length = ucnv_toUChars(converter_, buffer.data(), static_cast<int32_t>(buffer.size()),
                                line.data(), static_cast<int32_t>(line.size()), &status);
     }
-    if (status == U_BUFFER_OVERFLOW_ERROR || status == U_MEMORY_ALLOCATION_ERROR) OutOfResources();
+    if (status == U_BUFFER_OVERFLOW_ERROR || status == U_MEMORY_ALLOCATION_ERROR)
+        ThrowOutOfResources();
     if (U_FAILURE(status)) length = 0;
     return {buffer.data(), static_cast<size_t>(length)};
 }
@@ -165,7 +157,7 @@ void LineCollator::AppendSortKey(std::string_view line, std::string& out) {
         const int32_t needed = ucol_getSortKey(
             collator_, text.data(), static_cast<int32_t>(text.size()),
             reinterpret_cast<uint8_t*>(keyBuffer_.data()), static_cast<int32_t>(keyBuffer_.size()));
-        if (needed <= 0) OutOfResources();
+        if (needed <= 0) ThrowOutOfResources();
         if (static_cast<size_t>(needed) <= keyBuffer_.size()) {
             out.append(keyBuffer_.data(), static_cast<size_t>(needed) - 1);
             return;

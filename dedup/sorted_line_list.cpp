@@ -31,7 +31,7 @@ void SortedLineList::LoadFromFile(const std::string& path, std::string_view loca
         sorted_ = std::move(sorted);
         count_ = count;
     } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Unable to insert a line");
+        ThrowOutOfResources();
     }
 }
 
