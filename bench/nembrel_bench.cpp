@@ -14,20 +14,15 @@
 
 namespace {
 
-// Counts the calls, as a window's bar would receive them.
+// Counts the position reports, as a window's bar would receive them.
 class CountingProgress : public dedup::Progress {
 public:
     void SetMin(int32_t) override {}
-    void SetMax(int32_t max) override { max_ = max; }
-    void SetPosition(int32_t position) override {
-        position_ = position;
-        ++updates_;
-    }
+    void SetMax(int32_t) override {}
+    void SetPosition(int32_t) override { ++updates_; }
     long updates() const { return updates_; }
 
 private:
-    int32_t max_ = 0;
-    int32_t position_ = 0;
     long updates_ = 0;
 };
 
@@ -70,8 +65,9 @@ int main(int argc, char** argv) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("lines %llu distinct %zu written %llu seconds %.3f peak_mib %.1f\n",
+    std::printf("lines %llu distinct %zu written %llu seconds %.3f peak_mib %.1f progress %ld\n",
                 static_cast<unsigned long long>(lines.Count()), lines.DistinctCount(),
-                static_cast<unsigned long long>(written), seconds, usage.ru_maxrss / 1024.0);
+                static_cast<unsigned long long>(written), seconds, usage.ru_maxrss / 1024.0,
+                progress.updates());
     return 0;
 }

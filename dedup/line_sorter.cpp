@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "byte_order.h"
 #include "exceptions.h"
 #include "large_allocation.h"
 #include "parallel_tasks.h"
@@ -18,6 +19,9 @@ namespace {
 // A line in a sort: the first 8 bytes of its key packed big-endian, so that most
 // comparisons are one integer comparison, and what it takes to compare the rest. It
 // carries the line's record, so that sorting and merging read no other array.
+struct SortEntry;
+using Range = std::pair<SortEntry*, SortEntry*>;
+
 struct SortEntry {
     uint64_t prefix;
     uint64_t offset;
@@ -25,12 +29,6 @@ struct SortEntry {
     uint32_t count;
     uint32_t extra;  // ASCII group: byte position after the prefix; key group: key number
 };
-
-int CompareBytes(std::string_view a, std::string_view b) {
-    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    if (c != 0) return c;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
 
 // Keys of one share of the non-ASCII lines, made on one thread.
 struct KeyArena {
@@ -53,7 +51,8 @@ public:
         const size_t halves[3] = {0, lines.size() / 2, lines.size()};
         size_t asciiIn[2] = {0, 0};
         for (int h = 0; h < 2; ++h) {
-            for (size_t i = halves[h]; i < halves[h + 1]; ++i) asciiIn[h] += fastPath && lines[i].ascii;
+            for (size_t i = halves[h]; i < halves[h + 1]; ++i)
+                asciiIn[h] += fastPath && lines[i].ascii;
         }
         LargeVector<SortEntry> ascii(asciiIn[0] + asciiIn[1]);
         LargeVector<SortEntry> other(lines.size() - ascii.size());
@@ -78,10 +77,18 @@ public:
         RunTasks({[&] { makeEntries(0); }, [&] { makeEntries(1); }}, lines.size() >= kWorthThreads);
         lines = {};
 
-        // Both cores share both groups: the keys in two halves, the ASCII lines split by
-        // their first rank, so that the two sorted parts follow each other.
+        // Both cores share both groups: the keys in two halves; the ASCII lines grouped by
+        // their first rank, the groups in two shares of about half the lines each.
         keySplit_ = other.size() / 2;
-        SortEntry* const asciiSplit = PartitionByFirstRank(ascii);
+        const std::vector<Range> groups =
+            SplitByFirstRank(ascii.data(), ascii.data() + ascii.size());
+        auto sizeOf = [](const Range& group) {
+            return static_cast<size_t>(group.second - group.first);
+        };
+        size_t middle = 0, below = 0;
+        while (middle < groups.size() && (below + sizeOf(groups[middle])) * 2 <= ascii.size()) {
+            below += sizeOf(groups[middle++]);
+        }
         std::vector<std::unique_ptr<LineCollator>> collators;
         collators.push_back(collator_.Clone());
         collators.push_back(collator_.Clone());
@@ -93,8 +100,8 @@ public:
                 MakeKeys(other, from, to, *collators[share], arenas_[share]);
             });
         }
-        tasks.push_back([&] { SortByRanks(ascii.data(), asciiSplit); });
-        tasks.push_back([&] { SortByRanks(asciiSplit, ascii.data() + ascii.size()); });
+        tasks.push_back([&] { SortByRanks({groups.begin(), groups.begin() + middle}); });
+        tasks.push_back([&] { SortByRanks({groups.begin() + middle, groups.end()}); });
         RunTasks(tasks, ascii.size() + other.size() >= kWorthThreads);
 
         std::sort(other.begin(), other.end(),
@@ -125,23 +132,9 @@ private:
         return i;
     }
 
-    // Moves the lines of smaller first ranks to the front, about half of all lines;
-    // returns where the others begin.
-    static SortEntry* PartitionByFirstRank(LargeVector<SortEntry>& entries) {
-        size_t counts[256] = {};
-        for (const SortEntry& e : entries) ++counts[e.prefix >> 56];
-        size_t below = 0;
-        unsigned split = 0;
-        while (split < 256 && (below + counts[split]) * 2 <= entries.size())
-            below += counts[split++];
-        return std::partition(entries.data(), entries.data() + entries.size(),
-                              [split](const SortEntry& e) { return (e.prefix >> 56) < split; });
-    }
-
     // Groups [first, last) in place by the first rank (a byte-wide radix step, which
     // leaves the comparison sorts small, cache-sized pieces); returns the groups.
-    static std::vector<std::pair<SortEntry*, SortEntry*>> SplitByFirstRank(SortEntry* first,
-                                                                           SortEntry* last) {
+    static std::vector<Range> SplitByFirstRank(SortEntry* first, SortEntry* last) {
         size_t starts[257] = {};
         for (SortEntry* e = first; e != last; ++e) ++starts[(e->prefix >> 56) + 1];
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
@@ -158,7 +151,7 @@ private:
                 }
             }
         }
-        std::vector<std::pair<SortEntry*, SortEntry*>> groups;
+        std::vector<Range> groups;
         for (int b = 0; b < 256; ++b) {
             if (starts[b + 1] > starts[b])
                 groups.push_back({first + starts[b], first + starts[b + 1]});
@@ -166,16 +159,14 @@ private:
         return groups;
     }
 
-    // Sorts [first, last): by 8 ranks at a time, each run of equal prefixes then by its
-    // next 8 ranks, runs that reached the end of their lines by raw bytes. Integer
+    // Sorts each of the ranges: by 8 ranks at a time, each run of equal prefixes then by
+    // its next 8 ranks, runs that reached the end of their lines by raw bytes. Integer
     // comparisons throughout, whatever prefixes the lines share.
-    void SortByRanks(SortEntry* first, SortEntry* last) const {
+    void SortByRanks(std::vector<Range> pending) const {
         auto byPrefix = [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; };
         auto byBytes = [this](const SortEntry& a, const SortEntry& b) {
             return CompareBytes(Line(a), Line(b)) < 0;
         };
-        std::vector<std::pair<SortEntry*, SortEntry*>> pending;
-        for (const auto& bucket : SplitByFirstRank(first, last)) pending.push_back(bucket);
         while (!pending.empty()) {
             const auto [from, to] = pending.back();
             pending.pop_back();
@@ -292,9 +283,9 @@ DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
     try {
         return LineSorter(text, collator).Sort(lines);
     } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Unable to insert a line");
+        ThrowOutOfResources();
     } catch (const std::length_error&) {
-        throw EOutOfResources("Unable to insert a line");
+        ThrowOutOfResources();
     }
 }
 
