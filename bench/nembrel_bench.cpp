@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    dedup::SortedLineList lines;
     CountingProgress progress;
     const auto start = std::chrono::steady_clock::now();
+    dedup::PassResult result;
     try {
-        dedup::RunDedupPass(input, mode, lines, progress);
+        result = dedup::RunDedupPass(input, mode, progress);
     } catch (const dedup::Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
@@ -58,16 +58,12 @@ int main(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    uint64_t written = 0;
-    for (size_t k = 0; k < lines.DistinctCount(); ++k) {
-        if (lines.Distinct(k).empty()) continue;
-        if (mode == dedup::DedupMode::KeepOne || lines.Occurrences(k) == 1) ++written;
-    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("lines %llu distinct %zu written %llu seconds %.3f peak_mib %.1f progress %ld\n",
-                static_cast<unsigned long long>(lines.Count()), lines.DistinctCount(),
-                static_cast<unsigned long long>(written), seconds, usage.ru_maxrss / 1024.0,
+    std::printf("lines %llu distinct %llu written %llu seconds %.3f peak_mib %.1f progress %ld\n",
+                static_cast<unsigned long long>(result.lines),
+                static_cast<unsigned long long>(result.distinct),
+                static_cast<unsigned long long>(result.written), seconds, usage.ru_maxrss / 1024.0,
                 progress.updates());
     return 0;
 }

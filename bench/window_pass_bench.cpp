@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
     CountingBar bar;
     bar.setGeometry(0, 0, 177, 17);
     bar.show();
-    dedup::SortedLineList lines;
     const auto start = std::chrono::steady_clock::now();
+    dedup::PassResult result;
     try {
-        RunPassWithLiveBar(argv[argc - 1],
-                           drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
-                           lines, &bar);
+        result = RunPassWithLiveBar(
+            argv[argc - 1], drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
+            &bar);
     } catch (const dedup::Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -53,6 +53,6 @@ int main(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("lines %llu seconds %.3f repaints %d\n",
-                static_cast<unsigned long long>(lines.Count()), seconds, bar.paints);
+                static_cast<unsigned long long>(result.lines), seconds, bar.paints);
     return 0;
 }

@@ -1,14 +1,27 @@
 #include "dedup_pass.h"
 
+#include "exceptions.h"
 #include "output_file.h"
 #include "output_naming.h"
+#include "sorted_line_list.h"
 
 namespace dedup {
 
-void RunDedupPass(const std::string& inputPath, DedupMode mode, SortedLineList& lines,
-                  Progress& progress) {
+namespace {
+void ThrowIfStopRequested(Progress& progress) {
+    if (progress.StopRequested()) throw EAbort();
+}
+}  // namespace
+
+PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress) {
     OutputFile output(OutputFileOnDisk(OutputFileNameFor(inputPath)));
+    ThrowIfStopRequested(progress);
+    SortedLineList lines;
     lines.LoadFromFile(inputPath);
+    ThrowIfStopRequested(progress);
+    PassResult result;
+    result.lines = lines.Count();
+    result.distinct = lines.DistinctCount();
 
     const ProgressScale scale(lines.Count());
     progress.SetMin(0);
@@ -23,13 +36,17 @@ void RunDedupPass(const std::string& inputPath, DedupMode mode, SortedLineList& 
             __builtin_prefetch(lines.Distinct(k + kAhead).data());
         position += lines.Occurrences(k);
         progress.SetPosition(scale(position));
+        if (k % 4096 == 0) ThrowIfStopRequested(progress);
         const std::string_view line = lines.Distinct(k);
         if (line.empty()) continue;
         if (mode == DedupMode::DropWithOriginal && lines.Occurrences(k) > 1) continue;
         output.Write(line);
         output.Write("\r\n");
+        ++result.written;
     }
+    ThrowIfStopRequested(progress);
     output.Commit();
+    return result;
 }
 
 }  // namespace dedup

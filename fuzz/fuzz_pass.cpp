@@ -48,11 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
     }
     for (const bool drop : {false, true}) {
-        dedup::SortedLineList lines;
         dedup::testing::NullProgress progress;
-        dedup::RunDedupPass(input,
-                            drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
-                            lines, progress);
+        dedup::RunDedupPass(
+            input, drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne, progress);
         const std::string written = ReadAll(directory + "/in_out.txt");
         if (written != dedup::reference::ExpectedOutput(content, locale, drop)) {
             std::fprintf(stderr, "mismatch in %s, drop=%d\n", locale, drop);

@@ -14,16 +14,17 @@ namespace {
 constexpr int kRefreshMilliseconds = 15;
 }
 
-void RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
-                        dedup::SortedLineList& lines, QProgressBar* bar) {
+dedup::PassResult RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
+                                     QProgressBar* bar) {
     const int oldMin = bar->minimum(), oldMax = bar->maximum(), oldValue = bar->value();
     bar->setRange(0, 0);
     ProgressBarSink sink(bar);
     std::exception_ptr failure;
+    dedup::PassResult result;
     std::atomic<bool> finished{false};
     auto pass = [&] {
         try {
-            dedup::RunDedupPass(inputPath, mode, lines, sink);
+            result = dedup::RunDedupPass(inputPath, mode, sink);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -54,4 +55,5 @@ void RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
         std::rethrow_exception(failure);
     }
     sink.Show();
+    return result;
 }

@@ -12,5 +12,5 @@
 
 class QProgressBar;
 
-void RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
-                        dedup::SortedLineList& lines, QProgressBar* bar);
+dedup::PassResult RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
+                                     QProgressBar* bar);

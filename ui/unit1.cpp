@@ -90,8 +90,7 @@ void TForm1::Button1Click() {
 
     const dedup::DedupMode mode =
         CheckBox1->isChecked() ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne;
-    RunPassWithLiveBar(QFile::encodeName(lastFileName_).toStdString(), mode, ListBox1,
-                       ProgressBar1);
+    RunPassWithLiveBar(QFile::encodeName(lastFileName_).toStdString(), mode, ProgressBar1);
 }
 
 void TForm1::N2Click() {

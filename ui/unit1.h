@@ -5,8 +5,6 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "dedup/sorted_line_list.h"
-
 class QAction;
 class QCheckBox;
 class QFileDialog;
@@ -21,8 +19,6 @@ class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget* owner = nullptr);
 
-    // The lines of the last pass, in sorted order.
-    dedup::SortedLineList ListBox1;
     QPushButton* Button1;
     QFileDialog* OpenDialog1;
     QMenuBar* MainMenu1;

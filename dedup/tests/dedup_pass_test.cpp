@@ -33,7 +33,7 @@ protected:
     std::string Run(const std::string& content, DedupMode mode,
                     const std::string& name = "list.txt") {
         WriteFile(dir / name, content);
-        RunDedupPass(dir / name, mode, lines, progress);
+        RunDedupPass(dir / name, mode, progress);
         return ReadFile(dir / OutputName(name));
     }
     static std::string OutputName(const std::string& name) {
@@ -43,7 +43,6 @@ protected:
 
     ScopedLocale locale{"en_US.UTF-8"};
     TempDir dir;
-    SortedLineList lines;
     RecordingProgress progress;
 };
 
@@ -92,10 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DedupPassTest, ReportsProgressOverAllLines) {
-    Run("b\na\nb\nc\n", DedupMode::KeepOne);
+    WriteFile(dir / "list.txt", "b\na\nb\nc\n");
+    const PassResult result = RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"min 0", "max 4"}));
     EXPECT_EQ(progress.last, 4);
-    EXPECT_EQ(lines.Count(), 4u);
+    EXPECT_EQ(result.lines, 4u);
+    EXPECT_EQ(result.distinct, 3u);
+    EXPECT_EQ(result.written, 3u);
+    EXPECT_FALSE(result.external);
 }
 
 TEST(ProgressScale, FitsAnyCountInto32Bits) {
@@ -109,7 +112,7 @@ TEST(ProgressScale, FitsAnyCountInto32Bits) {
 
 TEST_F(DedupPassTest, OutputWithoutExtensionLosesTrailingFullStop) {
     WriteFile(dir / "list", "b\na\n");
-    RunDedupPass(dir / "list", DedupMode::KeepOne, lines, progress);
+    RunDedupPass(dir / "list", DedupMode::KeepOne, progress);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list", "list_out"}));
     EXPECT_EQ(ReadFile(dir / "list_out"), "a\r\nb\r\n");
 }

@@ -199,9 +199,8 @@ TEST_P(HostileContentTest, WritesWhatTheModelSays) {
     ScopedLocale locale(hostile.locale);
     WriteFile(dir / "in.txt", hostile.content);
     for (const bool drop : {false, true}) {
-        SortedLineList lines;
         NullProgress progress;
-        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne, lines,
+        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne,
                      progress);
         EXPECT_EQ(ReadFile(dir / "in_out.txt"),
                   reference::ExpectedOutput(hostile.content, hostile.locale, drop))
@@ -249,9 +248,8 @@ TEST(HostileContent, LargeInputMatchesModel) {
     }
     WriteFile(dir / "in.txt", content);
     for (const bool drop : {false, true}) {
-        SortedLineList lines;
         NullProgress progress;
-        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne, lines,
+        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne,
                      progress);
         EXPECT_TRUE(ReadFile(dir / "in_out.txt") ==
                     reference::ExpectedOutput(content, "ru_RU.UTF-8", drop))
@@ -267,11 +265,10 @@ TEST(HostileContent, LoneCrLinesOutnumberLineFeeds) {
     for (int i = 0; i < 30000; ++i) content += "item " + std::to_string(i % 20000) + "\r";
     content += "last\n";
     WriteFile(dir / "in.txt", content);
-    SortedLineList lines;
     NullProgress progress;
-    RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, lines, progress);
-    EXPECT_EQ(lines.Count(), 30001u);
-    EXPECT_EQ(lines.DistinctCount(), 20001u);
+    const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, progress);
+    EXPECT_EQ(result.lines, 30001u);
+    EXPECT_EQ(result.distinct, 20001u);
     EXPECT_TRUE(ReadFile(dir / "in_out.txt") ==
                 reference::ExpectedOutput(content, "en_US.UTF-8", true));
 }
@@ -280,21 +277,19 @@ TEST(HostileContent, HugeSingleLine) {
     TempDir dir;
     const std::string line(100u << 20, 'q');
     WriteFile(dir / "in.txt", line + "\n");
-    SortedLineList lines;
     NullProgress progress;
-    RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, lines, progress);
-    EXPECT_EQ(lines.Count(), 1u);
+    const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, progress);
+    EXPECT_EQ(result.lines, 1u);
     EXPECT_TRUE(ReadFile(dir / "in_out.txt") == line + "\r\n");
 }
 
 TEST(HostileContent, TenMillionEmptyLines) {
     TempDir dir;
     WriteFile(dir / "in.txt", std::string(10000000, '\n'));
-    SortedLineList lines;
     NullProgress progress;
-    RunDedupPass(dir / "in.txt", DedupMode::KeepOne, lines, progress);
-    EXPECT_EQ(lines.Count(), 10000000u);
-    EXPECT_EQ(lines.DistinctCount(), 1u);
+    const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::KeepOne, progress);
+    EXPECT_EQ(result.lines, 10000000u);
+    EXPECT_EQ(result.distinct, 1u);
     EXPECT_EQ(ReadFile(dir / "in_out.txt"), "");
 }
 
@@ -323,10 +318,9 @@ TEST(HostileContent, InputChangingWhileRead) {
         }
     });
     for (int pass = 0; pass < 20; ++pass) {
-        SortedLineList lines;
         NullProgress progress;
         try {
-            RunDedupPass(path, DedupMode::KeepOne, lines, progress);
+            RunDedupPass(path, DedupMode::KeepOne, progress);
         } catch (const Exception& e) {
             ADD_FAILURE() << e.Message();
         }

@@ -59,9 +59,8 @@ bool Exists(const std::string& path) {
 
 std::string PassFailure(const std::string& input) {
     try {
-        SortedLineList lines;
         NullProgress progress;
-        RunDedupPass(input, DedupMode::KeepOne, lines, progress);
+        RunDedupPass(input, DedupMode::KeepOne, progress);
     } catch (const Exception& e) {
         return e.Message();
     }

@@ -182,7 +182,6 @@ private slots:
         QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), expected);
         QCOMPARE(form_->ProgressBar1->maximum(), 6);
         QCOMPARE(form_->ProgressBar1->value(), 6);
-        QCOMPARE(form_->ListBox1.Count(), uint64_t{6});
         QCOMPARE(form_->CheckBox1->isChecked(), ticked);
     }
 
@@ -222,7 +221,6 @@ private slots:
         WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
 
-        QCOMPARE(form_->ListBox1.Count(), uint64_t{3});
         QCOMPARE(form_->ProgressBar1->maximum(), 3);
         QCOMPARE(form_->ProgressBar1->value(), 3);
         QVERIFY(form_->CheckBox1->isChecked());
