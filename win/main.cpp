@@ -1,7 +1,8 @@
 // The program's entry on Windows: the common controls, the one window, the message loop.
 
-#include <commctrl.h>
 #include <windows.h>
+// <windows.h> first: the other system headers use its types.
+#include <commctrl.h>
 
 #include <exception>
 

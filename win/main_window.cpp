@@ -1,5 +1,5 @@
 #include "main_window.h"
-
+// After <windows.h> (in main_window.h): these use its types.
 #include <commctrl.h>
 #include <commdlg.h>
 
