@@ -11,10 +11,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "nembrel_version.h"
 #include "pass_runner.h"
 
 TForm1* Form1 = nullptr;
-const char* const kFormCaption = "Nembrel 1.0 \u2014 by the Nembrel team";
+const char* const kFormCaption = "Nembrel " NEMBREL_VERSION " \u2014 by the Nembrel team";
 
 namespace {
 constexpr int kClientWidth = 177;
@@ -102,7 +103,8 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N6Click() {
-    QMessageBox::about(this, QString::fromUtf8("О программе"),
-                       QString::fromUtf8("Nembrel 1.0\nУдаление повторяющихся строк.\n"
-                                         "By the Nembrel team."));
+    QMessageBox::about(
+        this, QString::fromUtf8("О программе"),
+        QString::fromUtf8("Nembrel " NEMBREL_VERSION "\nУдаление повторяющихся строк.\n"
+                          "By the Nembrel team."));
 }
