@@ -1,10 +1,11 @@
 // window-pass-bench [--drop-with-original] [--stop-after SECONDS] INPUT
 // Runs the pass as the window runs it: on a worker thread, with a real progress bar of the
 // window's width kept up to date by the window's event loop, on Qt's offscreen platform, and
-// with the heap kept lean as the window keeps it. Prints the seconds, how often
-// the bar was repainted and how many steps it took, how long it stayed busy, the resident
-// memory before, at the peak and after the pass, and, with --stop-after, the time from the
-// stop request to the pass's end.
+// with the heap kept lean as the window keeps it. Prints, on one line: "seconds" of the pass,
+// the bar's "repaints" and "steps" (value changes), how long it stayed "busy" (seconds before
+// the range was set), with --stop-after the seconds from the stop request to the pass's
+// end ("stop-to-end"), and the resident memory before, at the peak and a second after the
+// pass, in MiB.
 
 #include <QApplication>
 #include <QProgressBar>
@@ -122,11 +123,10 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     runner.Start(argv[arg], drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne);
     application.exec();
-    std::printf("seconds %.3f repaints %d steps %d busy-seconds %.3f", Seconds(ended - start),
-                bar.paints, steps,
-                determinate == Clock::time_point{} ? -1.0 : Seconds(determinate - start));
+    std::printf("seconds %.3f repaints %d steps %d busy %.3f", Seconds(ended - start), bar.paints,
+                steps, determinate == Clock::time_point{} ? -1.0 : Seconds(determinate - start));
     if (stopRequested != Clock::time_point{})
-        std::printf(" stop-to-end-seconds %.3f", Seconds(ended - stopRequested));
+        std::printf(" stop-to-end %.3f", Seconds(ended - stopRequested));
     std::printf(" rss-before-MiB %.1f peak-MiB %.1f rss-after-MiB %.1f\n", rssBefore / 1024.0,
                 StatusKilobytes("VmHWM") / 1024.0, StatusKilobytes("VmRSS") / 1024.0);
     return status;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +29,10 @@ QByteArray DistinctLines(int count) {
     QByteArray lines;
     for (int i = count; i > 0; --i) lines += "line " + QByteArray::number(i * 7919 % 100003) + "\n";
     return lines;
+}
+
+QLineEdit* NameField(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>("fileNameEdit");
 }
 
 // The resident size of this process in MiB.
@@ -156,20 +161,20 @@ private slots:
             // The dialog runs its own event loop: answer it from there.
             bool typed = false, listShown = false;
             WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-                typed = QTest::qWaitForWindowActive(dialog) && TypeText(input_);
-                // Now and then the list does not show; a user would retype the last letter.
+                // On a busy machine the list now and then fails to show; a user would
+                // select the name and type it again.
                 const auto listShows = [] { return QApplication::activePopupWidget(); };
-                for (int retype = 0; typed && !listShown && retype < 3; ++retype) {
-                    listShown = QTest::qWaitFor(listShows, 2000);
-                    if (!listShown)
-                        typed =
-                            PressKeys("BackSpace", Qt::Key_Backspace) && TypeText(input_.right(1));
+                for (int attempt = 0; !listShown && attempt < 3; ++attempt) {
+                    typed = QTest::qWaitForWindowActive(dialog) &&
+                            PressKeys("ctrl+a", QKeySequence::SelectAll) && TypeText(input_);
+                    listShown = typed && QTest::qWaitFor(listShows, 5000);
                 }
+                if (!listShown) qWarning("typed: %s", qPrintable(NameField(dialog)->text()));
                 QVERIFY(PressKeys("Return", QKeySequence(Qt::Key_Return)));
             });
             QVERIFY(PressKeys("ctrl+o", QKeySequence(Qt::CTRL | Qt::Key_O)));
             QTRY_VERIFY2(typed, qPrintable(QString("pass %1: no dialog to type into").arg(pass)));
-            QVERIFY(listShown);
+            QVERIFY2(listShown, qPrintable(QString("pass %1: no completion list").arg(pass)));
             QTRY_VERIFY(QFile::exists(output_));
             QVERIFY(WaitForPassEnd(form_));
             QCOMPARE(ReadAll(output_).count('\n'), 20000);
