@@ -34,7 +34,7 @@ private slots:
     void init() {
         form_ = new TForm1();
         form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QVERIFY(QTest::qWaitForWindowActive(form_));
         QVERIFY(dir_.isValid());
     }
     void cleanup() { delete form_; }
