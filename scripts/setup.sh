@@ -9,6 +9,7 @@ packages=(
     googletest libgtest-dev
     qt6-base-dev qt6-base-dev-tools
     fonts-liberation2 fonts-dejavu-core
+    xvfb openbox xdotool
 )
 packages+=("$@")
 
