@@ -1,0 +1,39 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "exceptions.h"
+#include "input_file.h"
+
+namespace dedup {
+
+InputFile::InputFile(const std::string& path) : path_(path) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) close(fd);
+        throw EFOpenError(messages::CannotOpenFile(path));
+    }
+    handle_ = fd;
+    size_ = static_cast<uint64_t>(info.st_size);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+InputFile::~InputFile() {
+    close(static_cast<int>(handle_));
+}
+
+size_t InputFile::Read(char* into, size_t size) {
+    for (;;) {
+        const ssize_t got = read(static_cast<int>(handle_), into, size);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR && errno != EAGAIN) {
+            throw EInOutError(messages::CannotReadFile(path_, errno));
+        }
+    }
+}
+
+}  // namespace dedup
