@@ -56,25 +56,25 @@ MemoryFacts Facts(uint64_t available) {
     return facts;
 }
 
-MemoryFacts WithAddressSpace(uint64_t limit, uint64_t used) {
+// 16 GiB available and one limit, of which used is taken.
+MemoryFacts Limited(uint64_t MemoryFacts::*limit, uint64_t MemoryFacts::*taken, uint64_t value,
+                    uint64_t used) {
     MemoryFacts facts = Facts(16 * kGiB);
-    facts.addressSpaceLimit = limit;
-    facts.addressSpaceUsed = used;
+    facts.*limit = value;
+    facts.*taken = used;
     return facts;
+}
+
+MemoryFacts WithAddressSpace(uint64_t limit, uint64_t used) {
+    return Limited(&MemoryFacts::addressSpaceLimit, &MemoryFacts::addressSpaceUsed, limit, used);
 }
 
 MemoryFacts WithData(uint64_t limit, uint64_t used) {
-    MemoryFacts facts = Facts(16 * kGiB);
-    facts.dataLimit = limit;
-    facts.dataUsed = used;
-    return facts;
+    return Limited(&MemoryFacts::dataLimit, &MemoryFacts::dataUsed, limit, used);
 }
 
 MemoryFacts WithGroup(uint64_t limit, uint64_t used) {
-    MemoryFacts facts = Facts(16 * kGiB);
-    facts.groupLimit = limit;
-    facts.groupUsed = used;
-    return facts;
+    return Limited(&MemoryFacts::groupLimit, &MemoryFacts::groupUsed, limit, used);
 }
 
 INSTANTIATE_TEST_SUITE_P(
