@@ -12,6 +12,7 @@
 #include "line_order.h"
 #include "line_sorter.h"
 #include "run_file.h"
+#include "run_merger.h"
 #include "scratch_file.h"
 
 namespace dedup {
@@ -85,9 +86,10 @@ public:
         std::vector<RunExtent> extents = WriteRuns(*runs);
         ExternalSortResult result{lines_, static_cast<uint32_t>(extents.size())};
 
-        // Each reader of a merge gets an equal share of half the budget.
+        // The readers of a merge share half the budget; 1 MiB each reads the disk at full
+        // speed, and smaller ones let more runs merge at once.
         const size_t readBuffer =
-            static_cast<size_t>(std::clamp<uint64_t>(budget_ / 64, 4096, uint64_t{4} << 20));
+            static_cast<size_t>(std::clamp<uint64_t>(budget_ / 256, 4096, uint64_t{1} << 20));
         size_t fanIn = tuning_.maxFanIn != 0 ? tuning_.maxFanIn : budget_ / 2 / readBuffer;
         fanIn = std::max<size_t>(fanIn, 2);
         uint64_t rounds = 1;
@@ -202,48 +204,16 @@ private:
     // Merges the runs into sink, identical lines as one with their counts added.
     void Merge(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
                LineOrder& order, const RecordSink& sink) {
-        std::vector<std::unique_ptr<RunReader>> readers;
-        std::vector<size_t> heap;
-        for (const RunExtent& extent : extents) {
-            readers.push_back(std::make_unique<RunReader>(file, extent, readBuffer));
-            if (readers.back()->Next()) heap.push_back(readers.size() - 1);
-        }
-        // A min-heap: the reader whose line comes first on top.
-        auto after = [&](size_t x, size_t y) {
-            const RunReader& a = *readers[x];
-            const RunReader& b = *readers[y];
-            return order.Compare(a.Line(), a.Ascii(), b.Line(), b.Ascii()) > 0;
-        };
-        std::make_heap(heap.begin(), heap.end(), after);
-        uint64_t consumed = 0;
-        auto advanceTop = [&] {
-            std::pop_heap(heap.begin(), heap.end(), after);
-            RunReader& reader = *readers[heap.back()];
-            consumed += reader.Line().size() + 2;
-            if (reader.Next()) {
-                std::push_heap(heap.begin(), heap.end(), after);
-            } else {
-                heap.pop_back();
-            }
-        };
-        std::string current;
-        for (size_t emitted = 0; !heap.empty(); ++emitted) {
-            const RunReader& top = *readers[heap.front()];
-            current.assign(top.Line());
-            const bool ascii = top.Ascii();
-            uint64_t count = top.Count();
-            advanceTop();
-            while (!heap.empty() && readers[heap.front()]->Line() == current) {
-                count += readers[heap.front()]->Count();
-                advanceTop();
-            }
-            sink(current, count, ascii);
+        RunMerger merger(file, extents, readBuffer, order);
+        uint64_t ticked = 0;
+        for (size_t emitted = 0; merger.Next(); ++emitted) {
+            sink(merger.Line(), merger.Count(), merger.Ascii());
             if (emitted % kTickRecords == kTickRecords - 1) {
-                meter_.Tick(consumed);
-                consumed = 0;
+                meter_.Tick(merger.Consumed() - ticked);
+                ticked = merger.Consumed();
             }
         }
-        meter_.Tick(consumed);
+        meter_.Tick(merger.Consumed() - ticked);
     }
 
     InputFile& file_;

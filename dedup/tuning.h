@@ -11,7 +11,7 @@ struct Tuning {
     uint64_t parallelCountBytes = uint64_t{1} << 20;
     // The most input one sorted run takes: a chunk's sort cannot be interrupted, so this
     // bounds how long a requested stop waits on it.
-    uint64_t maxChunkBytes = uint64_t{32} << 20;
+    uint64_t maxChunkBytes = uint64_t{16} << 20;
     // The least input a chunk takes, whatever the budget (a longer line still fits whole).
     uint64_t minChunkBytes = uint64_t{1} << 10;
     // Memory a distinct line costs while counted and sorted, beyond its text.
