@@ -20,14 +20,17 @@ public:
     // The size when the file was opened.
     uint64_t Size() const { return size_; }
 
-    // Reads up to size bytes at the current position; returns how many, 0 at the end.
-    // Throws EInOutError "Cannot read file <path>: <reason>".
+    // Reads up to size bytes at the current position; returns how many, 0 at the end. A
+    // file that grows while it is read ends at the size it had when opened; one that
+    // shrinks ends where reading stops. Throws EInOutError "Cannot read file <path>:
+    // <reason>".
     size_t Read(char* into, size_t size);
 
 private:
     std::string path_;
     intptr_t handle_ = -1;
     uint64_t size_ = 0;
+    uint64_t position_ = 0;
 };
 
 }  // namespace dedup

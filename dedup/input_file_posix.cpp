@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "exceptions.h"
@@ -27,9 +28,14 @@ InputFile::~InputFile() {
 }
 
 size_t InputFile::Read(char* into, size_t size) {
+    size = static_cast<size_t>(std::min<uint64_t>(size, size_ - position_));
+    if (size == 0) return 0;
     for (;;) {
         const ssize_t got = read(static_cast<int>(handle_), into, size);
-        if (got >= 0) return static_cast<size_t>(got);
+        if (got >= 0) {
+            position_ += static_cast<uint64_t>(got);
+            return static_cast<size_t>(got);
+        }
         if (errno != EINTR && errno != EAGAIN) {
             throw EInOutError(messages::CannotReadFile(path_, errno));
         }
