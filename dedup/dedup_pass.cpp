@@ -16,9 +16,11 @@ namespace dedup {
 
 namespace {
 
-// Shares of the bar, by what each phase costs (measured on the benchmark lists).
-constexpr double kReadShare = 0.10, kCountShare = 0.30, kSortShare = 0.30;
-constexpr double kRunsShare = 0.65;  // external: reading, counting, sorting, writing runs
+// Shares of the bar by what each phase costs. In memory, on the 5M benchmark list: reading
+// 0.02 s, counting 0.5 s, sorting 0.45 s, writing 0.15 s.
+constexpr double kReadShare = 0.05, kCountShare = 0.45, kSortShare = 0.35;
+// In runs on disk: making the runs (reading, counting, sorting, writing), then merging.
+constexpr double kRunsShare = 0.65;
 constexpr size_t kTickLines = 4096;
 
 // Takes the distinct lines in order and writes those the mode keeps.
