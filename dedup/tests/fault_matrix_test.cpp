@@ -441,15 +441,15 @@ TEST_P(InterruptedPassTest, KillLeavesNothing) {
     ExpectUntouched();
 }
 
-// Positions by phase, in memory: reading to 100000, counting to 400000, sorting to
-// 700000, writing the output; in runs on disk: writing runs to 650000, then merging.
+// Positions by phase, in memory: reading to 50000, counting to 500000, sorting to
+// 850000, writing the output; in runs on disk: writing runs to 650000, then merging.
 const PassOptions kRuns = ExternalOptions(1 << 20, 128 << 10, 4);
 INSTANTIATE_TEST_SUITE_P(Phases, InterruptedPassTest,
                          ::testing::Values(TriggerCase{"AtStart", {}, 0},
                                            TriggerCase{"Reading", {}, 1},
-                                           TriggerCase{"Counting", {}, 100001},
-                                           TriggerCase{"Sorting", {}, 400001},
-                                           TriggerCase{"Writing", {}, 700001},
+                                           TriggerCase{"Counting", {}, 50001},
+                                           TriggerCase{"Sorting", {}, 500001},
+                                           TriggerCase{"Writing", {}, 850001},
                                            TriggerCase{"WritingLastLines", {}, 999000},
                                            TriggerCase{"RunsReading", kRuns, 1},
                                            TriggerCase{"RunsCounting", kRuns, 50000},
