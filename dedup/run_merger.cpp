@@ -4,10 +4,14 @@ namespace dedup {
 
 RunMerger::RunMerger(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferBytes,
                      LineOrder& order)
-    : order_(order), done_(runs.size()), losers_(std::max<size_t>(runs.size(), 1)) {
+    : order_(order),
+      done_(runs.size()),
+      prefixes_(runs.size()),
+      losers_(std::max<size_t>(runs.size(), 1)) {
     for (size_t r = 0; r < runs.size(); ++r) {
         readers_.push_back(std::make_unique<RunReader>(file, runs[r], bufferBytes));
         done_[r] = !readers_[r]->Next();
+        if (!done_[r]) prefixes_[r] = order_.AsciiPrefix(readers_[r]->Line(), readers_[r]->Ascii());
     }
     if (!runs.empty()) losers_[0] = runs.size() == 1 ? 0 : Play(1);
 }
@@ -17,6 +21,8 @@ bool RunMerger::Less(size_t a, size_t b) {
     if (done_[a] || done_[b]) return !done_[a] && done_[b];
     const RunReader& x = *readers_[a];
     const RunReader& y = *readers_[b];
+    // Most heads of runs differ within their first 8 ranks: one integer comparison.
+    if (prefixes_[a] != prefixes_[b] && x.Ascii() && y.Ascii()) return prefixes_[a] < prefixes_[b];
     return order_.Compare(x.Line(), x.Ascii(), y.Line(), y.Ascii()) < 0;
 }
 
@@ -38,6 +44,7 @@ void RunMerger::Advance(size_t run) {
     RunReader& reader = *readers_[run];
     consumed_ += reader.Line().size() + 1;
     done_[run] = !reader.Next();
+    if (!done_[run]) prefixes_[run] = order_.AsciiPrefix(reader.Line(), reader.Ascii());
     size_t winner = run;
     for (size_t node = (run + readers_.size()) / 2; node >= 1; node /= 2) {
         if (Less(losers_[node], winner)) std::swap(losers_[node], winner);

@@ -37,7 +37,8 @@ private:
     LineOrder& order_;
     std::vector<std::unique_ptr<RunReader>> readers_;
     std::vector<bool> done_;
-    std::vector<size_t> losers_;  // [0] the winner, [1..] the loser at each inner node
+    std::vector<uint64_t> prefixes_;  // LineOrder::AsciiPrefix of each run's line
+    std::vector<size_t> losers_;      // [0] the winner, [1..] the loser at each inner node
     std::string line_;
     uint64_t count_ = 0;
     bool ascii_ = false;
