@@ -1,6 +1,7 @@
-// nembrel-bench [--drop-with-original] [--memory SIZE] INPUT
+// nembrel-bench [--drop-with-original] [--memory SIZE] [--trace] INPUT
 // Runs the same pass as the window on INPUT, writes the output beside it, and prints one
-// line of figures. SIZE is the pass's memory budget, as sort -S takes it (bytes, or with
+// line of figures; --trace also prints to stderr when the bar passes each tenth, to show
+// where the time goes. SIZE is the pass's memory budget, as sort -S takes it (bytes, or with
 // K, M, G); without it the pass chooses its own. On failure prints the message to stderr
 // and exits 1; SIGINT and SIGTERM stop the pass cleanly (nothing of it is left) and exit
 // with 130 and 143.
@@ -30,18 +31,33 @@ void OnStopSignal(int signal) {
 // signal on to the pass.
 class CountingProgress : public dedup::Progress {
 public:
+    explicit CountingProgress(bool trace) : trace_(trace) {}
     void SetMin(int32_t) override {}
-    void SetMax(int32_t) override {}
-    void SetPosition(int32_t) override { ++updates_; }
+    void SetMax(int32_t max) override { max_ = max; }
+    void SetPosition(int32_t position) override {
+        ++updates_;
+        if (!trace_ || max_ == 0) return;
+        while (tenths_ < 10 && position >= static_cast<int64_t>(max_) * (tenths_ + 1) / 10) {
+            ++tenths_;
+            std::fprintf(
+                stderr, "progress %d%% at %.3f s\n", tenths_ * 10,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+        }
+    }
     bool StopRequested() override { return stopSignal != 0; }
     long updates() const { return updates_; }
 
 private:
+    const bool trace_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    int32_t max_ = 0;
+    int tenths_ = 0;
     long updates_ = 0;
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: nembrel-bench [--drop-with-original] [--memory SIZE] INPUT\n");
+    std::fprintf(stderr,
+                 "usage: nembrel-bench [--drop-with-original] [--memory SIZE] [--trace] INPUT\n");
     return 2;
 }
 
@@ -51,11 +67,14 @@ int main(int argc, char** argv) {
     dedup::DedupMode mode = dedup::DedupMode::KeepOne;
     dedup::PassOptions options;
     std::string input;
+    bool trace = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--drop-with-original") == 0) {
             mode = dedup::DedupMode::DropWithOriginal;
         } else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc) {
             if (!dedup::ParseMemorySize(argv[++i], options.memoryBudget)) return Usage();
+        } else if (std::strcmp(argv[i], "--trace") == 0) {
+            trace = true;
         } else if (input.empty() && argv[i][0] != '-') {
             input = argv[i];
         } else {
@@ -70,7 +89,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    CountingProgress progress;
+    CountingProgress progress(trace);
     const auto start = std::chrono::steady_clock::now();
     dedup::PassResult result;
     try {
