@@ -7,6 +7,7 @@
 #include "input_file.h"
 #include "line_collator.h"
 #include "line_sorter.h"
+#include "line_splitter.h"
 #include "memory_budget.h"
 #include "output_file.h"
 #include "output_naming.h"
@@ -45,18 +46,20 @@ private:
     PassResult& result_;
 };
 
-// Whether a pass over size bytes fits the budget in memory: the text, and for each line
-// (taken to average 16 bytes) its counting and sorting records.
-bool FitsInMemory(uint64_t size, uint64_t budget, const Tuning& tuning) {
-    const double needed = size * (1.0 + tuning.bytesPerLine / 16.0);
-    return needed <= static_cast<double>(budget);
+// Whether a pass over size bytes of lines fits the budget in memory: the text, and for each
+// line its counting and sorting records.
+bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& tuning) {
+    return size + static_cast<double>(lines) * tuning.bytesPerLine <= budget;
 }
 
-void SortInMemory(InputFile& input, LineCollator& collator, const Tuning& tuning, PassMeter& meter,
-                  KeptLines& kept, PassResult& result) {
+// Sorts the lines in memory; false, having read the file, when it holds too many lines
+// for the budget after all.
+bool SortInMemory(InputFile& input, LineCollator& collator, uint64_t budget, const Tuning& tuning,
+                  PassMeter& meter, KeptLines& kept, PassResult& result) {
     meter.BeginPhase(kReadShare, input.Size());
     const FileBuffer buffer = FileBuffer::ReadWhole(input, meter.Ticker());
     const std::string_view text = buffer.Text();
+    if (!FitsInMemory(text.size(), EstimateLineCount(text), budget, tuning)) return false;
     meter.BeginPhase(kCountShare, text.size());
     DistinctLines distinct = CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes);
     meter.BeginPhase(kSortShare, 1);
@@ -78,6 +81,7 @@ void SortInMemory(InputFile& input, LineCollator& collator, const Tuning& tuning
         kept({text.data() + sorted[k].offset, sorted[k].length}, sorted[k].count);
     }
     meter.Tick(walked);
+    return true;
 }
 
 }  // namespace
@@ -99,9 +103,13 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
 
     PassResult result;
     KeptLines kept(output, mode, result);
-    if (!options.tuning.alwaysExternal && FitsInMemory(input.Size(), budget, options.tuning)) {
-        SortInMemory(input, collator, options.tuning, meter, kept, result);
-    } else {
+    // Lines of 16 bytes on average until the file is read and its lines counted.
+    const bool inMemory =
+        !options.tuning.alwaysExternal &&
+        FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning) &&
+        SortInMemory(input, collator, budget, options.tuning, meter, kept, result);
+    if (!inMemory) {
+        input.Rewind();
         const ExternalSortResult sorted =
             SortExternally(input, ExtractFilePath(outputPath), collator, budget, options.tuning,
                            meter, kRunsShare, kept);

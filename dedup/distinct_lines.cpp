@@ -163,17 +163,6 @@ void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_
     if (tick) tick(static_cast<uint64_t>(text.data() + text.size() - ticked) / shares);
 }
 
-size_t CountByte(std::string_view text, char byte) {
-    size_t count = 0;
-    const char* end = text.data() + text.size();
-    for (const char* p = text.data();
-         (p = static_cast<const char*>(std::memchr(p, byte, end - p)));) {
-        ++count;
-        ++p;
-    }
-    return count;
-}
-
 }  // namespace
 
 bool IsAscii(std::string_view line) {
@@ -198,11 +187,8 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
     try {
         // Small inputs are not worth a second thread.
         const uint64_t shares = text.size() < parallelBytes ? 1 : 2;
-        // Line feeds (else carriage returns) count the lines; tables grow when a file
-        // that mixes lone CRs and LFs has more.
-        size_t breaks = CountByte(text, '\n');
-        if (breaks == 0) breaks = CountByte(text, '\r');
-        const size_t expectedLines = (breaks + 1) / shares + 16;
+        // Tables grow when a file that mixes lone CRs and LFs has more lines.
+        const size_t expectedLines = EstimateLineCount(text) / shares + 16;
         std::vector<std::unique_ptr<LineTable>> tables;
         std::vector<std::function<void()>> tasks;
         for (uint64_t share = 0; share < shares; ++share) {

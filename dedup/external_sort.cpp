@@ -11,6 +11,7 @@
 #include "large_allocation.h"
 #include "line_order.h"
 #include "line_sorter.h"
+#include "line_splitter.h"
 #include "run_file.h"
 #include "run_merger.h"
 #include "scratch_file.h"
@@ -58,14 +59,6 @@ size_t ChunkEnd(const char* text, size_t size) {
         if (text[i - 1] == '\r' && i < size) return i;
     }
     return 0;
-}
-
-size_t CountBreaks(const char* text, size_t size, char byte) {
-    size_t breaks = 0;
-    for (const char* p = text;
-         (p = static_cast<const char*>(std::memchr(p, byte, text + size - p))); ++p)
-        ++breaks;
-    return breaks;
 }
 
 class ExternalSorter {
@@ -160,10 +153,7 @@ private:
             }
             if (end > 0) {
                 const std::string_view text(buffer.data(), end);
-                // Line feeds count the lines, else carriage returns.
-                size_t breaks = CountBreaks(text.data(), text.size(), '\n');
-                if (breaks == 0) breaks = CountBreaks(text.data(), text.size(), '\r');
-                const size_t lines = breaks + 1;
+                const size_t lines = EstimateLineCount(text);
                 bytesPerLine = std::max(1.0, static_cast<double>(text.size()) / lines);
                 writer.BeginRun();
                 WriteRun(text, writer);

@@ -26,6 +26,9 @@ public:
     // <reason>".
     size_t Read(char* into, size_t size);
 
+    // Goes back to the start, to read the file again.
+    void Rewind();
+
 private:
     std::string path_;
     intptr_t handle_ = -1;

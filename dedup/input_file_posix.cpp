@@ -42,4 +42,11 @@ size_t InputFile::Read(char* into, size_t size) {
     }
 }
 
+void InputFile::Rewind() {
+    if (lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0) {
+        throw EInOutError(messages::CannotReadFile(path_, errno));
+    }
+    position_ = 0;
+}
+
 }  // namespace dedup

@@ -109,5 +109,25 @@ TEST(ExternalSort, LineLongerThanChunk) {
     EXPECT_EQ(result.lines, 5u);
 }
 
+// Short lines cost more than their bytes: a file small enough for the budget whose lines
+// are not goes to disk once its lines are counted.
+TEST(ExternalSort, ManyShortLinesGoToDisk) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 200000; ++i)
+        content += static_cast<char>('a' + i * 7919 % 26) + std::string("\n");
+    WriteFile(dir / "in.txt", content);
+    NullProgress progress;
+    PassOptions options;
+    options.memoryBudget = 2 << 20;
+    const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::KeepOne, progress, options);
+    EXPECT_TRUE(result.external);
+    EXPECT_EQ(result.lines, 200000u);
+    std::string expected;
+    for (char c = 'a'; c <= 'z'; ++c) expected += std::string(1, c) + "\r\n";
+    EXPECT_EQ(ReadFile(dir / "in_out.txt"), expected);
+}
+
 }  // namespace
 }  // namespace dedup
