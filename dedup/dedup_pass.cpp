@@ -59,9 +59,11 @@ bool SortInMemory(InputFile& input, LineCollator& collator, uint64_t budget, con
     meter.BeginPhase(kReadShare, input.Size());
     const FileBuffer buffer = FileBuffer::ReadWhole(input, meter.Ticker());
     const std::string_view text = buffer.Text();
-    if (!FitsInMemory(text.size(), EstimateLineCount(text), budget, tuning)) return false;
+    const size_t lines = EstimateLineCount(text);
+    if (!FitsInMemory(text.size(), lines, budget, tuning)) return false;
     meter.BeginPhase(kCountShare, text.size());
-    DistinctLines distinct = CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes);
+    DistinctLines distinct =
+        CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes, lines);
     meter.BeginPhase(kSortShare, 1);
     meter.ThrowIfStopRequested();
     const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), collator);

@@ -183,12 +183,13 @@ DistinctLines CountDistinctLines(std::string_view text) {
 }
 
 DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
-                                 uint64_t parallelBytes) {
+                                 uint64_t parallelBytes, size_t lineEstimate) {
     try {
         // Small inputs are not worth a second thread.
         const uint64_t shares = text.size() < parallelBytes ? 1 : 2;
         // Tables grow when a file that mixes lone CRs and LFs has more lines.
-        const size_t expectedLines = EstimateLineCount(text) / shares + 16;
+        if (lineEstimate == 0) lineEstimate = EstimateLineCount(text);
+        const size_t expectedLines = lineEstimate / shares + 16;
         std::vector<std::unique_ptr<LineTable>> tables;
         std::vector<std::function<void()>> tasks;
         for (uint64_t share = 0; share < shares; ++share) {

@@ -33,8 +33,9 @@ bool IsAscii(std::string_view line);
 DistinctLines CountDistinctLines(std::string_view text);
 
 // The same, ticking with bytes of text counted (from both threads, when counting takes
-// two: from parallelBytes of text on); a tick that throws stops the count.
+// two: from parallelBytes of text on); a tick that throws stops the count. lineEstimate is
+// EstimateLineCount(text) when the caller has it, else 0.
 DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
-                                 uint64_t parallelBytes);
+                                 uint64_t parallelBytes, size_t lineEstimate = 0);
 
 }  // namespace dedup
