@@ -156,7 +156,7 @@ private:
                 const size_t lines = EstimateLineCount(text);
                 bytesPerLine = std::max(1.0, static_cast<double>(text.size()) / lines);
                 writer.BeginRun();
-                WriteRun(text, writer);
+                WriteRun(text, lines, writer);
                 extents.push_back(writer.EndRun());
                 std::memmove(buffer.data(), buffer.data() + end, filled - end);
                 filled -= end;
@@ -166,11 +166,11 @@ private:
         return extents;
     }
 
-    void WriteRun(std::string_view text, RunWriter& writer) {
+    void WriteRun(std::string_view text, size_t lines, RunWriter& writer) {
         DistinctLines sorted;
         try {
-            DistinctLines distinct =
-                CountDistinctLines(text, meter_.Ticker(kCountWeight), tuning_.parallelCountBytes);
+            DistinctLines distinct = CountDistinctLines(text, meter_.Ticker(kCountWeight),
+                                                        tuning_.parallelCountBytes, lines);
             meter_.ThrowIfStopRequested();
             sorted = SortDistinctLines(text, std::move(distinct), collator_);
         } catch (const std::bad_alloc&) {
