@@ -69,7 +69,7 @@ external() {
     file=$(generate "$list")
     local out="${file%.txt}_out.txt"
     for ((run = 1; run <= ${RUNS:-1}; run++)); do
-        measure nembrel-ext env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --memory "$memory" "$file"
+        measure nembrel-ext env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --trace --memory "$memory" "$file"
         grep -q 'external 1' "$results/out.tmp" || { echo "$size: not external" >&2; exit 1; }
         if [ "$list" = 50m ]; then
             measure sort-C-S-uniq sh -c "LC_ALL=C sort -f -S $memory -T '$data' '$file' | uniq > /dev/null"
@@ -78,7 +78,7 @@ external() {
     if [ "$list" = 50m ]; then
         cp "$out" "$data/external_out.tmp"
         measure nembrel-as1G prlimit --as=1073741824 env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
-        measure nembrel-in-memory env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
+        measure nembrel-in-memory env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --trace "$file"
         if cmp -s "$out" "$data/external_out.tmp"; then
             echo "$size: output byte-identical to the in-memory pass: yes"
         else
