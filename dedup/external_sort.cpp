@@ -1,6 +1,7 @@
 #include "external_sort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "line_order.h"
 #include "line_sorter.h"
 #include "line_splitter.h"
+#include "parallel_tasks.h"
 #include "run_file.h"
 #include "run_merger.h"
 #include "scratch_file.h"
@@ -93,7 +95,7 @@ public:
         LineOrder order(collator_);
         while (extents.size() > fanIn) {
             auto next = std::make_unique<ScratchFile>(folder_);
-            RunWriter writer(*next, ioBuffer_);
+            RunWriter writer(*next, ioBuffer_, tuning_.runMarkEvery);
             std::vector<RunExtent> merged;
             for (size_t from = 0; from < extents.size(); from += fanIn) {
                 const size_t to = std::min(extents.size(), from + fanIn);
@@ -107,8 +109,13 @@ public:
             runs = std::move(next);  // the round's input is gone with its file
             extents = std::move(merged);
         }
-        Merge(*runs, extents, readBuffer, order,
-              [&sink](std::string_view line, uint64_t count, bool) { sink(line, count); });
+        const RecordSink last = [&sink](std::string_view line, uint64_t count, bool) {
+            sink(line, count);
+        };
+        if (runs->Size() < tuning_.parallelMergeBytes || extents.size() < 2 ||
+            !MergeInHalves(*runs, extents, readBuffer / 2, order, last)) {
+            Merge(*runs, extents, readBuffer, order, last);
+        }
         return result;
     }
 
@@ -124,7 +131,7 @@ private:
             std::max(tuning_.minChunkBytes, std::min(tuning_.maxChunkBytes, chunkMemory));
         double bytesPerLine = 16;  // a guess until the first chunk is seen
         ChunkBuffer buffer(static_cast<size_t>(largest));
-        RunWriter writer(runs, ioBuffer_);
+        RunWriter writer(runs, ioBuffer_, tuning_.runMarkEvery);
         std::vector<RunExtent> extents;
         size_t filled = 0;
         bool atEnd = false;
@@ -191,19 +198,104 @@ private:
         meter_.Tick((text.size() - ticked) * kWriteWeight);
     }
 
-    // Merges the runs into sink, identical lines as one with their counts added.
+    // Merges the runs into sink, identical lines as one with their counts added. Gives up
+    // (EAbort) when abandon is set: another part of the merge failed.
     void Merge(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
-               LineOrder& order, const RecordSink& sink) {
+               LineOrder& order, const RecordSink& sink,
+               const std::atomic<bool>* abandon = nullptr) {
         RunMerger merger(file, extents, readBuffer, order);
         uint64_t ticked = 0;
         for (size_t emitted = 0; merger.Next(); ++emitted) {
             sink(merger.Line(), merger.Count(), merger.Ascii());
             if (emitted % kTickRecords == kTickRecords - 1) {
+                if (abandon != nullptr && *abandon) throw EAbort();
                 meter_.Tick(merger.Consumed() - ticked);
                 ticked = merger.Consumed();
             }
         }
         meter_.Tick(merger.Consumed() - ticked);
+    }
+
+    // Merges the lines before a splitter on this core into sink while the other core
+    // merges the rest into a scratch run, then hands that run to sink. Identical lines
+    // all fall on one side. False, having done nothing, when no run is long enough to
+    // give a splitter.
+    bool MergeInHalves(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
+                       LineOrder& order, const RecordSink& sink) {
+        // The splitter: the line at the middle mark of the longest run.
+        const RunExtent* longest = &extents.front();
+        for (const RunExtent& extent : extents) {
+            if (extent.end - extent.begin > longest->end - longest->begin) longest = &extent;
+        }
+        if (longest->marks.size() < 2) return false;
+        RunReader at(file, longest->marks[longest->marks.size() / 2], longest->end, 4096);
+        at.Next();
+        const std::string splitter(at.Line());
+        const bool splitterAscii = at.Ascii();
+
+        std::vector<RunExtent> before, after;
+        for (const RunExtent& extent : extents) {
+            const uint64_t split = SplitPoint(file, extent, splitter, splitterAscii, order);
+            before.push_back({extent.begin, split, {}});
+            after.push_back({split, extent.end, {}});
+        }
+        ScratchFile rest(folder_);
+        RunWriter writer(rest, ioBuffer_, tuning_.runMarkEvery);
+        writer.BeginRun();
+        const std::unique_ptr<LineCollator> collator = collator_.Clone();
+        LineOrder restOrder(*collator);
+        std::atomic<bool> failed{false};
+        auto guarded = [&failed](const std::function<void()>& merge) {
+            return [&failed, merge] {
+                try {
+                    merge();
+                } catch (...) {
+                    failed = true;
+                    throw;
+                }
+            };
+        };
+        RunTasks({guarded([&] {
+                      Merge(
+                          file, after, readBuffer, restOrder,
+                          [&writer](std::string_view line, uint64_t count, bool ascii) {
+                              writer.Add(line, count, ascii);
+                          },
+                          &failed);
+                  }),
+                  guarded([&] { Merge(file, before, readBuffer, order, sink, &failed); })});
+        const RunExtent restRun = writer.EndRun();
+        RunReader restReader(rest, restRun.begin, restRun.end, ioBuffer_);
+        for (size_t k = 0; restReader.Next(); ++k) {
+            sink(restReader.Line(), restReader.Count(), restReader.Ascii());
+            if (k % kTickRecords == kTickRecords - 1) meter_.ThrowIfStopRequested();
+        }
+        return true;
+    }
+
+    // Where in run the lines stop coming before splitter: the start of its first record
+    // that is not before it, found among the marks and then record by record.
+    uint64_t SplitPoint(ScratchFile& file, const RunExtent& run, std::string_view splitter,
+                        bool splitterAscii, LineOrder& order) {
+        auto before = [&](RunReader& reader) {
+            return order.Compare(reader.Line(), reader.Ascii(), splitter, splitterAscii) < 0;
+        };
+        size_t low = 0, high = run.marks.size();  // the first mark not before the splitter
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            RunReader reader(file, run.marks[middle], run.end, 4096);
+            reader.Next();
+            if (before(reader)) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        RunReader reader(file, low == 0 ? run.begin : run.marks[low - 1], run.end, 4096);
+        while (reader.Next()) {
+            if (!before(reader)) return reader.RecordOffset();
+        }
+        return run.end;
     }
 
     InputFile& file_;

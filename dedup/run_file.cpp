@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "exceptions.h"
 
@@ -21,17 +22,21 @@ size_t PutVarint(char* out, uint64_t value) {
 }
 }  // namespace
 
-RunWriter::RunWriter(ScratchFile& file, size_t bufferBytes)
+RunWriter::RunWriter(ScratchFile& file, size_t bufferBytes, uint64_t markEvery)
     : file_(file),
       buffer_(new char[std::max(bufferBytes, 2 * kMaxVarint)]),
-      capacity_(std::max(bufferBytes, 2 * kMaxVarint)) {}
+      capacity_(std::max(bufferBytes, 2 * kMaxVarint)),
+      markEvery_(std::max<uint64_t>(markEvery, 1)) {}
 
 void RunWriter::BeginRun() {
     begin_ = file_.Size() + used_;
+    records_ = 0;
+    marks_.clear();
 }
 
 void RunWriter::Add(std::string_view line, uint64_t count, bool ascii) {
     if (capacity_ - used_ < 2 * kMaxVarint) Flush();
+    if (records_++ % markEvery_ == 0) marks_.push_back(file_.Size() + used_);
     used_ += PutVarint(buffer_.get() + used_, count * 2 + (ascii ? 1 : 0));
     used_ += PutVarint(buffer_.get() + used_, line.size());
     if (line.size() > capacity_ - used_) {
@@ -47,7 +52,7 @@ void RunWriter::Add(std::string_view line, uint64_t count, bool ascii) {
 
 RunExtent RunWriter::EndRun() {
     Flush();
-    return {begin_, file_.Size()};
+    return {begin_, file_.Size(), std::move(marks_)};
 }
 
 void RunWriter::Flush() {
@@ -55,10 +60,11 @@ void RunWriter::Flush() {
     used_ = 0;
 }
 
-RunReader::RunReader(ScratchFile& file, RunExtent extent, size_t bufferBytes)
+RunReader::RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes)
     : file_(file),
-      extent_(extent),
-      next_(extent.begin),
+      begin_(begin),
+      end_(end),
+      next_(begin),
       buffer_(new char[std::max(bufferBytes, 2 * kMaxVarint)]),
       capacity_(std::max(bufferBytes, 2 * kMaxVarint)) {}
 
@@ -74,9 +80,9 @@ bool RunReader::Ensure(size_t bytes) {
     }
     filled_ -= at_;
     at_ = 0;
-    while (filled_ < bytes && next_ < extent_.end) {
+    while (filled_ < bytes && next_ < end_) {
         const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(capacity_ - filled_, extent_.end - next_));
+            static_cast<size_t>(std::min<uint64_t>(capacity_ - filled_, end_ - next_));
         const size_t got = file_.ReadAt(next_, buffer_.get() + filled_, want);
         if (got == 0) break;
         filled_ += got;
@@ -98,7 +104,8 @@ bool RunReader::ReadVarint(uint64_t& value) {
 
 bool RunReader::Next() {
     uint64_t tagged = 0, length = 0;
-    if (filled_ == at_ && next_ >= extent_.end) return false;
+    if (filled_ == at_ && next_ >= end_) return false;
+    record_ = next_ - (filled_ - at_);
     // A run cut short can only mean the file changed under the pass.
     if (!ReadVarint(tagged) || !ReadVarint(length) || !Ensure(static_cast<size_t>(length))) {
         ThrowOutOfResources();

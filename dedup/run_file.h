@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scratch_file.h"
 
@@ -16,12 +17,14 @@ namespace dedup {
 struct RunExtent {
     uint64_t begin = 0;
     uint64_t end = 0;
+    std::vector<uint64_t> marks;  // where every markEvery-th record begins, the first included
 };
 
 // Appends records to a file through a buffer; write failures throw as ScratchFile::Write.
 class RunWriter {
 public:
-    RunWriter(ScratchFile& file, size_t bufferBytes);
+    // Marks where every markEvery-th record of a run begins.
+    RunWriter(ScratchFile& file, size_t bufferBytes, uint64_t markEvery);
     ~RunWriter() = default;
 
     // Starts a run at the end of the file.
@@ -38,13 +41,17 @@ private:
     size_t capacity_;
     size_t used_ = 0;
     uint64_t begin_ = 0;
+    const uint64_t markEvery_;
+    uint64_t records_ = 0;
+    std::vector<uint64_t> marks_;
 };
 
 // Reads the records of one run in order, through a buffer that grows for a longer line;
 // read failures throw as ScratchFile::ReadAt.
 class RunReader {
 public:
-    RunReader(ScratchFile& file, RunExtent extent, size_t bufferBytes);
+    // Reads the records in [begin, end) of file, which must start at a record.
+    RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes);
 
     // Moves to the next record; false at the end of the run. The line read before
     // is then no longer valid.
@@ -52,20 +59,23 @@ public:
     std::string_view Line() const { return line_; }
     uint64_t Count() const { return count_; }
     bool Ascii() const { return ascii_; }
+    // Where the record read last begins in the file.
+    uint64_t RecordOffset() const { return record_; }
     // Bytes of the run consumed so far.
-    uint64_t Consumed() const { return next_ - extent_.begin - (filled_ - at_); }
+    uint64_t Consumed() const { return next_ - begin_ - (filled_ - at_); }
 
 private:
     bool Ensure(size_t bytes);
     bool ReadVarint(uint64_t& value);
 
     ScratchFile& file_;
-    RunExtent extent_;
+    const uint64_t begin_, end_;
     uint64_t next_;  // file offset of the first byte not yet in the buffer
     std::unique_ptr<char[]> buffer_;
     size_t capacity_;
     size_t at_ = 0, filled_ = 0;
     std::string_view line_;
+    uint64_t record_ = 0;
     uint64_t count_ = 0;
     bool ascii_ = false;
 };

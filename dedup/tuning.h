@@ -16,6 +16,11 @@ struct Tuning {
     uint64_t minChunkBytes = uint64_t{1} << 10;
     // Memory a distinct line costs while counted and sorted, beyond its text.
     uint64_t bytesPerLine = 56;
+    // From this many bytes of runs on, the last merge takes the two halves of the line
+    // order on two cores.
+    uint64_t parallelMergeBytes = uint64_t{8} << 20;
+    // Every so many records of a run, where it stands in the file is kept, to split runs.
+    uint64_t runMarkEvery = 1024;
     // The most runs merged at once; 0 chooses from the budget.
     uint32_t maxFanIn = 0;
     // Sorts in runs on disk even when the pass would fit its budget in memory.

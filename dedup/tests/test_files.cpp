@@ -109,6 +109,9 @@ PassOptions ExternalOptions(uint64_t budget, uint64_t chunkBytes, uint32_t fanIn
     options.tuning.minChunkBytes = 1;
     options.tuning.maxChunkBytes = chunkBytes;
     options.tuning.maxFanIn = fanIn;
+    // The last merge in two halves as soon as runs can be split.
+    options.tuning.parallelMergeBytes = 1;
+    options.tuning.runMarkEvery = 4;
     return options;
 }
 

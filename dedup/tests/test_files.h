@@ -49,7 +49,8 @@ std::string PassFailureInChild(const std::string& input, unsigned long fileSizeL
                                unsigned long memoryLimit, const PassOptions& options = {});
 
 // Options that make even a small input take the sorted runs on disk, in chunks of at most
-// chunkBytes, merging fanIn runs at a time, with the given memory budget.
+// chunkBytes, merging fanIn runs at a time, the last merge in two halves, with the given
+// memory budget.
 PassOptions ExternalOptions(uint64_t budget, uint64_t chunkBytes, uint32_t fanIn);
 
 // Sets LC_ALL for the life of the object, so sorting tests do not depend on the machine.
