@@ -28,8 +28,8 @@ public:
     // pass does not fit its memory budget; the whole input when it does) is not
     // interrupted. True asks the pass to stop: it then removes whatever it created and
     // throws EAbort. Called from the thread that called the pass and from the pass's own
-    // worker threads (counting lines runs on two), so it must be safe to call from any
-    // thread (an atomic flag is).
+    // worker threads (counting and the last merge run on two), so it must be safe to call
+    // from any thread (an atomic flag is).
     virtual bool StopRequested() { return false; }
 };
 
