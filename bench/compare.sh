@@ -3,6 +3,9 @@
 #
 #   bench/compare.sh [SIZE...]      sizes among 0.5m 5m 50m (default: 0.5m 5m)
 #   RUNS=5 bench/compare.sh 5m      runs of each command per size (default 3, 50m: 1)
+#   bench/compare.sh ext50m         the pass in sorted runs on disk (--memory 256M) against
+#                                   sort -S 256M, on the 50M list; ext200m: --memory 1G on
+#                                   a 200M list (about 4 GB; the pass alone)
 #
 # For each size, one round runs every command once, in turn, and rounds repeat, so that
 # a noisy machine slows all of them alike. Prints medians of wall time and peak memory
@@ -34,6 +37,7 @@ lines_of() {
         0.5m) echo 500000 ;;
         5m) echo 5000000 ;;
         50m) echo 50000000 ;;
+        200m) echo 200000000 ;;
         *) echo "unknown size $1" >&2; exit 2 ;;
     esac
 }
@@ -56,8 +60,40 @@ measure() {
     echo "$size $label $(cat "$results/time.tmp") $pass" >> "$raw"
 }
 
+# external SIZE LIST MEMORY: the pass with a memory budget that sends it through sorted
+# runs on disk, then (for 50m) sort with the same buffer and its temporary files in the
+# same folder, in turn; the output must be byte for byte the in-memory pass's. The pass
+# also runs under a 1 GiB address-space limit with the budget it chooses itself.
+external() {
+    local size=$1 list=$2 memory=$3 file
+    file=$(generate "$list")
+    local out="${file%.txt}_out.txt"
+    for ((run = 1; run <= ${RUNS:-1}; run++)); do
+        measure nembrel-ext env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --trace --memory "$memory" "$file"
+        grep -q 'external 1' "$results/out.tmp" || { echo "$size: not external" >&2; exit 1; }
+        if [ "$list" = 50m ]; then
+            measure sort-C-S-uniq sh -c "LC_ALL=C sort -f -S $memory -T '$data' '$file' | uniq > /dev/null"
+        fi
+    done
+    if [ "$list" = 50m ]; then
+        cp "$out" "$data/external_out.tmp"
+        measure nembrel-as1G prlimit --as=1073741824 env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
+        measure nembrel-in-memory env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --trace "$file"
+        if cmp -s "$out" "$data/external_out.tmp"; then
+            echo "$size: output byte-identical to the in-memory pass: yes"
+        else
+            echo "$size: output byte-identical to the in-memory pass: NO"; exit 1
+        fi
+        rm -f "$data/external_out.tmp"
+    fi
+}
+
 raw="$results/raw-$(date +%Y%m%d-%H%M%S).txt"
 for size in "${sizes[@]}"; do
+    case "$size" in
+        ext50m) external ext50m 50m 256M; continue ;;
+        ext200m) external ext200m 200m 1G; continue ;;
+    esac
     file=$(generate "$size")
     runs=${RUNS:-3}
     [ "$size" = 50m ] && runs=${RUNS:-1}
@@ -112,6 +148,12 @@ awk '
             if ((z " window-keep") in n)
                 printf "| %s | pass time, window with live bar / driver | %.3f |\n", z, P[z " window-keep"] / P[z " nembrel-keep"]
         }
+        if (("ext50m nembrel-ext") in n) {
+            printf "| ext50m | wall --memory 256M / C sort -S 256M \\| uniq | %.3f |\n", W["ext50m nembrel-ext"] / W["ext50m sort-C-S-uniq"]
+            printf "| ext50m | peak MiB --memory 256M | %.0f |\n", M["ext50m nembrel-ext"]
+        }
+        if (("ext50m nembrel-ext") in n && ("ext200m nembrel-ext") in n)
+            printf "| ext200m/ext50m | wall --memory 1G 200M / --memory 256M 50M | %.2f |\n", W["ext200m nembrel-ext"] / W["ext50m nembrel-ext"]
         if (("5m nembrel-keep") in n && ("50m nembrel-keep") in n)
             printf "| 50m/5m | wall keep 50m / 5m | %.2f |\n", W["50m nembrel-keep"] / W["5m nembrel-keep"]
     }' "$raw"
