@@ -10,7 +10,10 @@ constexpr int kRefreshMilliseconds = 15;
 }
 
 PassRunner::PassRunner(QProgressBar* bar, QObject* parent)
-    : QObject(parent), bar_(bar), pass_(&dedup::RunDedupPass) {
+    : QObject(parent),
+      bar_(bar),
+      pass_(static_cast<dedup::PassResult (*)(const std::string&, dedup::DedupMode,
+                                              dedup::Progress&)>(&dedup::RunDedupPass)) {
     refresh_.setInterval(kRefreshMilliseconds);
     connect(&refresh_, &QTimer::timeout, this, [this] { sink_->Show(); });
     connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, &PassRunner::OnPassEnded);

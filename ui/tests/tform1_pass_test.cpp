@@ -18,6 +18,7 @@
 #include <string>
 
 #include "application.h"
+#include "dedup/pass_meter.h"
 #include "pass_runner.h"
 #include "unit1.h"
 #include "window_test_support.h"
@@ -148,8 +149,8 @@ private slots:
         QVERIFY2(values.size() >= 10, qPrintable(QString::number(values.size())));
         for (qsizetype i = 1; i < values.size(); ++i)
             QVERIFY2(values[i] >= values[i - 1], qPrintable(QString("step %1").arg(i)));
-        QCOMPARE(form_->ProgressBar1->maximum(), 20000);
-        QCOMPARE(form_->ProgressBar1->value(), 20000);
+        QCOMPARE(form_->ProgressBar1->maximum(), dedup::PassMeter::kProgressSteps);
+        QCOMPARE(form_->ProgressBar1->value(), dedup::PassMeter::kProgressSteps);
     }
 
     // Two passes in a row with the keyboard alone: Ctrl+O, the path typed until the

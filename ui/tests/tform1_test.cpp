@@ -21,6 +21,7 @@
 
 #include "application.h"
 #include "caption_fit.h"
+#include "dedup/pass_meter.h"
 #include "error_box.h"
 #include "pass_runner.h"
 #include "progress_bar_sink.h"
@@ -164,8 +165,8 @@ private slots:
         QVERIFY(WaitForPassEnd(form_));
 
         QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), expected);
-        QCOMPARE(form_->ProgressBar1->maximum(), 6);
-        QCOMPARE(form_->ProgressBar1->value(), 6);
+        QCOMPARE(form_->ProgressBar1->maximum(), dedup::PassMeter::kProgressSteps);
+        QCOMPARE(form_->ProgressBar1->value(), dedup::PassMeter::kProgressSteps);
     }
 
     // An empty file: an empty output and a full bar (Qt would draw 0..0 as busy).
@@ -207,8 +208,8 @@ private slots:
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
 
         QVERIFY(!form_->PassRunner1->IsRunning());
-        QCOMPARE(form_->ProgressBar1->maximum(), 3);
-        QCOMPARE(form_->ProgressBar1->value(), 3);
+        QCOMPARE(form_->ProgressBar1->maximum(), dedup::PassMeter::kProgressSteps);
+        QCOMPARE(form_->ProgressBar1->value(), dedup::PassMeter::kProgressSteps);
         QVERIFY(!QFile::exists(dir_.filePath("list_out.txt")));
     }
 

@@ -131,7 +131,11 @@ PassRunner::Pass SlowPass() {
             if (lastHundredth.exchange(hundredth) == hundredth) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         });
-        return dedup::RunDedupPass(inputPath, mode, progress);
+        // A small budget sends even a small list through sorted runs on disk, so that the
+        // bar moves in many steps, as it does over a large list.
+        dedup::PassOptions options;
+        options.memoryBudget = 64 << 10;
+        return dedup::RunDedupPass(inputPath, mode, progress, options);
     };
 }
 
