@@ -175,7 +175,7 @@ public:
                 });
             }
         }
-        RunTasks(tasks, parallel);
+        if (!tasks.empty()) RunTasks(tasks, parallel);
 
         std::sort(keyed.begin(), keyed.end(),
                   [this](const SortEntry& a, const SortEntry& b) { return KeyLess(a, b); });
