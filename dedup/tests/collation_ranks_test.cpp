@@ -124,11 +124,13 @@ TEST_P(RankedSortTest, AgreesWithIcu) {
     }
 }
 
+class RankCompareTest : public ::testing::TestWithParam<const char*> {};
+
 // The ranks alone, on pairs of covered lines that often share their letters.
-TEST_P(RankedSortTest, RanksCompareAsIcu) {
+TEST_P(RankCompareTest, RanksCompareAsIcu) {
     LineCollator collator(GetParam());
     const CollationRanks* ranks = collator.Ranks();
-    if (ranks == nullptr) GTEST_SKIP() << "no ranks in " << GetParam();
+    ASSERT_NE(ranks, nullptr);
     std::mt19937 random(11);
     Chars all = kLatinAccents;
     for (const Chars* pool : {&kCyrillic, &kGreek})
@@ -147,11 +149,16 @@ TEST_P(RankedSortTest, RanksCompareAsIcu) {
     EXPECT_GT(compared, 5000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, RankedSortTest,
-                         ::testing::Values("C", "ru_RU.UTF-8", "uk_UA.UTF-8", "en_US.UTF-8",
-                                           "de_DE.UTF-8", "fr_FR.UTF-8", "pl_PL.UTF-8",
-                                           "sv_SE.UTF-8", "da_DK.UTF-8", "tr_TR.UTF-8",
-                                           "fr_CA.UTF-8", "th_TH.UTF-8"));
+// The locales that rank characters, and two that rank none (see CoverageTest) whose lines
+// must still come out in ICU's order.
+const char* const kRankingLocales[] = {"C",           "ru_RU.UTF-8", "uk_UA.UTF-8", "en_US.UTF-8",
+                                       "de_DE.UTF-8", "fr_FR.UTF-8", "pl_PL.UTF-8", "sv_SE.UTF-8",
+                                       "da_DK.UTF-8", "tr_TR.UTF-8"};
+const char* const kUnrankedLocales[] = {"fr_CA.UTF-8", "th_TH.UTF-8"};
+
+INSTANTIATE_TEST_SUITE_P(Ranking, RankedSortTest, ::testing::ValuesIn(kRankingLocales));
+INSTANTIATE_TEST_SUITE_P(Unranked, RankedSortTest, ::testing::ValuesIn(kUnrankedLocales));
+INSTANTIATE_TEST_SUITE_P(Locales, RankCompareTest, ::testing::ValuesIn(kRankingLocales));
 
 struct CoverCase {
     const char* locale;
