@@ -32,9 +32,6 @@ struct SortEntry {
     uint32_t extra;  // rank groups: byte position after the prefix; key group: key number
 };
 
-// How each line is ordered.
-enum Group : uint8_t { kAscii, kRanked, kKeyed };
-
 // Keys of one share of the keyed lines, made on one thread.
 struct KeyArena {
     std::string bytes;
@@ -95,68 +92,61 @@ public:
             asciiPath &&
             std::all_of(lines.begin(), lines.end(), [](const DistinctLine& l) { return l.ascii; });
         ranks_ = allAscii ? nullptr : collator_.Ranks();
-        std::vector<Group> groups(lines.size());
-        std::vector<std::array<size_t, 3>> sizes(shares);
+
+        // ASCII lines are known by their flag; each share then writes its other lines to
+        // its own stretch of one array, the ranked ones from the front, the keyed ones
+        // from the back, so that each line's text is read in one pass.
+        std::vector<size_t> asciiStarts(shares + 1), otherStarts(shares + 1);
+        for (size_t s = 0; s < shares; ++s) {
+            size_t inShare = 0;
+            for (size_t i = bounds[s]; i < bounds[s + 1]; ++i)
+                inShare += asciiPath && lines[i].ascii;
+            asciiStarts[s + 1] = asciiStarts[s] + inShare;
+            otherStarts[s + 1] = otherStarts[s] + (bounds[s + 1] - bounds[s] - inShare);
+        }
+        LargeVector<SortEntry> ascii(asciiStarts[shares]);
+        LargeVector<SortEntry> ranked(otherStarts[shares]);
+        std::vector<size_t> rankedIn(shares);
         std::vector<std::function<void()>> tasks;
         for (size_t s = 0; s < shares; ++s) {
             tasks.push_back([&, s] {
-                for (size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
-                    if (i + kAhead < bounds[s + 1] && !(asciiPath && lines[i + kAhead].ascii))
-                        __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
-                    const DistinctLine& line = lines[i];
-                    Group group = kKeyed;
-                    if (asciiPath && line.ascii) {
-                        group = kAscii;
-                    } else if (ranks_ != nullptr &&
-                               ranks_->Covers(Line(line.offset, line.length))) {
-                        group = kRanked;
-                    }
-                    groups[i] = group;
-                    ++sizes[s][group];
-                }
-            });
-        }
-        RunTasks(tasks, parallel);
-
-        // The entries, each share into its own stretch of each group.
-        std::array<LargeVector<SortEntry>, 3> entries;
-        std::vector<std::array<size_t, 3>> starts(shares);
-        for (int g = 0; g < 3; ++g) {
-            size_t total = 0;
-            for (size_t s = 0; s < shares; ++s) {
-                starts[s][g] = total;
-                total += sizes[s][g];
-            }
-            entries[g].resize(total);
-        }
-        tasks.clear();
-        for (size_t s = 0; s < shares; ++s) {
-            tasks.push_back([&, s] {
-                SortEntry* next[3];
-                for (int g = 0; g < 3; ++g) next[g] = entries[g].data() + starts[s][g];
+                SortEntry* nextAscii = ascii.data() + asciiStarts[s];
+                SortEntry* nextRanked = ranked.data() + otherStarts[s];
+                SortEntry* lastKeyed = ranked.data() + otherStarts[s + 1];
                 for (size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
                     if (i + kAhead < bounds[s + 1])
                         __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
                     const DistinctLine& line = lines[i];
                     SortEntry entry{0, line.offset, line.length, line.count, 0};
-                    if (groups[i] == kAscii) {
+                    if (asciiPath && line.ascii) {
                         entry.extra = PackAsciiRanks(Line(entry), 0, entry.prefix);
-                    } else if (groups[i] == kRanked) {
+                        *nextAscii++ = entry;
+                    } else if (ranks_ != nullptr && ranks_->Covers(Line(entry))) {
                         entry.extra = ranks_->PackPrimaries(Line(entry), 0, entry.prefix);
+                        *nextRanked++ = entry;
+                    } else {
+                        *--lastKeyed = entry;
                     }
-                    *next[groups[i]]++ = entry;
                 }
+                rankedIn[s] = static_cast<size_t>(nextRanked - (ranked.data() + otherStarts[s]));
             });
         }
         RunTasks(tasks, parallel);
-        lines = {};
-        groups = {};
+        // The keyed lines (few, as a rule) into their own array, the ranked ones together.
+        size_t rankedCount = 0;
+        for (size_t s = 0; s < shares; ++s) rankedCount += rankedIn[s];
+        LargeVector<SortEntry> keyed;
+        keyed.reserve(ranked.size() - rankedCount);
+        for (size_t s = 0, to = 0; s < shares; ++s) {
+            SortEntry* from = ranked.data() + otherStarts[s];
+            keyed.insert(keyed.end(), from + rankedIn[s], ranked.data() + otherStarts[s + 1]);
+            std::memmove(ranked.data() + to, from, rankedIn[s] * sizeof(SortEntry));
+            to += rankedIn[s];
+        }
+        ranked.resize(rankedCount);
 
         // Keys for the keyed lines in shares, and the two rank groups, each cut by its
         // first rank and the pieces dealt out in shares of about equal size.
-        LargeVector<SortEntry>& ascii = entries[kAscii];
-        LargeVector<SortEntry>& ranked = entries[kRanked];
-        LargeVector<SortEntry>& keyed = entries[kKeyed];
         arenas_.resize(shares);
         keyBounds_.resize(shares + 1);
         for (size_t s = 0; s <= shares; ++s) keyBounds_[s] = keyed.size() * s / shares;
@@ -166,12 +156,12 @@ public:
             collators.push_back(collator_.Clone());
             tasks.push_back([&, s] { MakeKeys(keyed, s, *collators[s]); });
         }
-        for (Group g : {kAscii, kRanked}) {
-            LargeVector<SortEntry>& group = entries[g];
-            for (std::vector<Range>& share :
-                 DealOut(SplitByFirstByte(group.data(), group.data() + group.size()), shares)) {
-                tasks.push_back([this, g, share = std::move(share)]() mutable {
-                    SortByRanks(std::move(share), g == kRanked);
+        for (LargeVector<SortEntry>* group : {&ascii, &ranked}) {
+            const bool byRanks = group == &ranked;
+            for (std::vector<Range>& share : DealOut(
+                     SplitByLeadingBytes(group->data(), group->data() + group->size()), shares)) {
+                tasks.push_back([this, byRanks, share = std::move(share)]() mutable {
+                    SortByRanks(std::move(share), byRanks);
                 });
             }
         }
@@ -179,7 +169,7 @@ public:
 
         std::sort(keyed.begin(), keyed.end(),
                   [this](const SortEntry& a, const SortEntry& b) { return KeyLess(a, b); });
-        return Merge(ascii, ranked, keyed);
+        return Merge(ascii, ranked, keyed, lines);
     }
 
 private:
@@ -206,18 +196,41 @@ private:
         return i;
     }
 
-    // Groups [first, last) in place by the prefix's first byte (a byte-wide radix step,
-    // which leaves the comparison sorts small, cache-sized pieces); returns the groups.
-    static std::vector<Range> SplitByFirstByte(SortEntry* first, SortEntry* last) {
+    // Groups [first, last) in place by the prefix's leading bytes, in order: byte-wide
+    // radix steps, the first on all of them, the next on each group still too large for
+    // the caches (ranks wider than a byte leave a script in a few first-byte groups).
+    // Returns the groups; the comparison sorts then work on small pieces.
+    static std::vector<Range> SplitByLeadingBytes(SortEntry* first, SortEntry* last) {
+        constexpr ptrdiff_t kSmall = 1 << 14;
+        std::vector<Range> groups;
+        std::vector<std::pair<Range, int>> pending{{{first, last}, 0}};
+        while (!pending.empty()) {
+            const auto [range, byte] = pending.back();
+            pending.pop_back();
+            if (range.second - range.first <= kSmall || byte == 8) {
+                if (range.second != range.first) groups.push_back(range);
+                continue;
+            }
+            // A stack: the last group goes on first, so that the groups come out in order.
+            const std::vector<Range> split = SplitByByte(range.first, range.second, byte);
+            for (auto g = split.rbegin(); g != split.rend(); ++g) pending.push_back({*g, byte + 1});
+        }
+        return groups;
+    }
+
+    // Groups [first, last) in place by byte number byte of the prefix (0: the highest);
+    // returns the groups in order.
+    static std::vector<Range> SplitByByte(SortEntry* first, SortEntry* last, int byte) {
+        const int shift = 56 - 8 * byte;
         size_t starts[257] = {};
-        for (SortEntry* e = first; e != last; ++e) ++starts[(e->prefix >> 56) + 1];
+        for (SortEntry* e = first; e != last; ++e) ++starts[((e->prefix >> shift) & 0xff) + 1];
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
         size_t next[256];
         std::copy(starts, starts + 256, next);
         for (int b = 0; b < 256; ++b) {
             while (next[b] < starts[b + 1]) {
                 SortEntry& e = first[next[b]];
-                const int home = static_cast<int>(e.prefix >> 56);
+                const int home = static_cast<int>((e.prefix >> shift) & 0xff);
                 if (home == b) {
                     ++next[b];
                 } else {
@@ -341,10 +354,12 @@ private:
     // ---- the groups together ----
 
     // The two rank groups by their ranks (the ASCII lines are covered by the rank table
-    // whenever both groups hold lines), then the keyed lines by ICU into that.
+    // whenever both groups hold lines), then the keyed lines by ICU into that. The records
+    // array, whose memory is already touched, takes the first result.
     DistinctLines Merge(LargeVector<SortEntry>& ascii, LargeVector<SortEntry>& ranked,
-                        LargeVector<SortEntry>& keyed) {
-        DistinctLines fast;
+                        LargeVector<SortEntry>& keyed, DistinctLines& records) {
+        DistinctLines fast = std::move(records);
+        fast.clear();
         fast.reserve(ascii.size() + ranked.size());
         auto emit = [&](const LargeVector<SortEntry>& from, DistinctLines& to) {
             return [from = &from, to = &to](size_t i) { to->push_back(Record((*from)[i])); };
