@@ -69,13 +69,14 @@ generate() {  # size [ascii]
 
 # measure LABEL COMMAND...: one timed run, appended to the raw results as
 # "size label wall-seconds peak-KiB [pass-seconds]"; the last is what the program itself
-# reports as the time of its pass (nembrel-bench and window-pass-bench print it).
+# reports as the time of its pass (nembrel-bench and window-pass-bench print it; the
+# window's program prints it with the locale's decimal comma under ru_RU and pl_PL).
 measure() {
     local label=$1
     shift
     /usr/bin/time -f '%e %M' -o "$results/time.tmp" "$@" > "$results/out.tmp" 2>> "$results/stderr.log"
     local pass
-    pass=$(sed -n 's/.*seconds \([0-9.]*\).*/\1/p' "$results/out.tmp")
+    pass=$(sed -n 's/.*seconds \([0-9.,]*\).*/\1/p' "$results/out.tmp" | tr , .)
     echo "$size $label $(cat "$results/time.tmp") $pass" >> "$raw"
 }
 
