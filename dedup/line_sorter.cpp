@@ -140,7 +140,8 @@ public:
         for (size_t s = 0, to = 0; s < shares; ++s) {
             SortEntry* from = ranked.data() + otherStarts[s];
             keyed.insert(keyed.end(), from + rankedIn[s], ranked.data() + otherStarts[s + 1]);
-            std::memmove(ranked.data() + to, from, rankedIn[s] * sizeof(SortEntry));
+            if (rankedIn[s] > 0)
+                std::memmove(ranked.data() + to, from, rankedIn[s] * sizeof(SortEntry));
             to += rankedIn[s];
         }
         ranked.resize(rankedCount);
