@@ -6,13 +6,14 @@
 // shorter sequence first. A character's ranks are its collation elements, so letters
 // with accents (two elements) and expansions (German ß as "ss") are covered too.
 //
-// No ranks, so that their lines keep ICU's own comparison: characters that ICU reads in
-// context (contractions and prefix rules such as Danish "aa", combining marks, Thai and
-// Lao vowels written before their consonant, Hangul), characters outside the table's
+// No ranks, so that their lines keep ICU's own comparison: what ICU reads in context (one
+// character of each contraction or prefix rule, such as the "a" of Danish "aa"; combining
+// marks; Thai and Lao vowels written before their consonant), characters outside the table's
 // range (which holds the two-byte range of UTF-8, Latin and Greek extended, general
 // punctuation and currency), unassigned ones, and every character when the locale's
 // settings make the order depend on more than the characters one by one (punctuation
-// shifted, French backwards accents, numeric digits, reordered scripts, a case level).
+// shifted, French backwards accents, numeric digits, a case level). Scripts that the
+// locale reorders (Cyrillic first in Russian) rank in their reordered place.
 
 #include <array>
 #include <cstdint>
