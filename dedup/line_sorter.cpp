@@ -146,8 +146,9 @@ public:
         }
         ranked.resize(rankedCount);
 
-        // Keys for the keyed lines in shares, and the two rank groups, each cut by its
-        // first rank and the pieces dealt out in shares of about equal size.
+        // Keys for the keyed lines in shares, and the two rank groups, each cut by the
+        // leading bytes of its prefixes and the pieces dealt out in shares of about equal
+        // size.
         arenas_.resize(shares);
         keyBounds_.resize(shares + 1);
         for (size_t s = 0; s <= shares; ++s) keyBounds_[s] = keyed.size() * s / shares;
