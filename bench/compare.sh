@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
 # Side-by-side benchmark of nembrel-bench against sort | uniq.
 #
-#   bench/compare.sh [SIZE...]      sizes among 0.5m 5m 50m (default: 0.5m 5m)
+#   bench/compare.sh [SIZE...]      sizes among 0.5m 5m 50m ru5m pl5m
+#                                   (default: 0.5m 5m ru5m pl5m)
 #   RUNS=5 bench/compare.sh 5m      runs of each command per size (default 3, 50m: 1)
+#   bench/compare.sh ext50m         the pass in sorted runs on disk (--memory 256M) against
+#                                   sort -S 256M, on the 50M list; ext200m: --memory 1G on
+#                                   a 200M list (about 4 GB; the pass alone)
 #
-# For each size, one round runs every command once, in turn, and rounds repeat, so that
-# a noisy machine slows all of them alike. Prints medians of wall time and peak memory
-# (GNU time) and the ratios, and checks on an ASCII-only file that both write the same
-# set of lines. The pipeline under a UTF-8 locale runs for sizes up to 5m.
+# ru5m is a 5M-line list that is nine tenths Cyrillic, CR LF, sorted under ru_RU.UTF-8;
+# pl5m nine tenths Polish words under pl_PL.UTF-8; the others are the mostly-ASCII lists
+# under C.UTF-8. For each size, one round runs every command once, in turn, and rounds
+# repeat, so that a noisy machine slows all of them alike. Prints medians of wall time
+# and peak memory (GNU time) and the ratios, and checks on an ASCII-only file that both
+# write the same set of lines. The pipeline under a UTF-8 locale (the list's own, else
+# en_US.UTF-8) runs for sizes up to 5m.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sizes=("$@")
-[ ${#sizes[@]} -eq 0 ] && sizes=(0.5m 5m)
+[ ${#sizes[@]} -eq 0 ] && sizes=(0.5m 5m ru5m pl5m)
 
 scripts/setup.sh time locales
-utf8_locale=en_US.UTF-8
-if ! locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$'; then
-    sudo=""
+# ensure_locale NAME: generates the UTF-8 locale NAME (en_US.UTF-8) unless it exists.
+ensure_locale() {
+    local pattern="^${1%%.*}\.utf-\?8$"
+    locale -a 2>/dev/null | grep -qi "$pattern" && return
+    local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo sed -i 's/^# *\(en_US.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    $sudo sed -i "s/^# *\($1 UTF-8\)/\1/" /etc/locale.gen
     $sudo locale-gen >/dev/null
-fi
+}
+for locale in en_US.UTF-8 ru_RU.UTF-8 pl_PL.UTF-8; do ensure_locale "$locale"; done
 scripts/build.sh >/dev/null
 
 data=bench/data
@@ -32,33 +42,85 @@ bin=build/bench
 lines_of() {
     case "$1" in
         0.5m) echo 500000 ;;
-        5m) echo 5000000 ;;
+        5m | ru5m | pl5m) echo 5000000 ;;
         50m) echo 50000000 ;;
+        200m) echo 200000000 ;;
         *) echo "unknown size $1" >&2; exit 2 ;;
     esac
 }
 
+# The list's locale for nembrel and for the locale pipeline, its line ends and its mix.
+locale_of() {
+    case "$1" in ru5m) echo ru_RU.UTF-8 ;; pl5m) echo pl_PL.UTF-8 ;; *) echo C.UTF-8 ;; esac
+}
+pipeline_locale_of() {
+    case "$1" in ru5m | pl5m) locale_of "$1" ;; *) echo en_US.UTF-8 ;; esac
+}
+endings_of() {
+    case "$1" in ru5m) echo crlf ;; *) echo lf ;; esac
+}
+mix_of() {
+    case "$1" in ru5m) echo cyrillic=90 ;; pl5m) echo polish=90 ;; *) echo "" ;; esac
+}
+
 generate() {  # size [ascii]
-    local file="$data/list-$1${2:+-$2}-lf.txt"
-    [ -s "$file" ] || "$bin/generate-lists" "$(lines_of "$1")" lf 1 ${2:-} > "$file"
+    local mix=${2:-$(mix_of "$1")} endings count=${1#[a-z][a-z]}
+    endings=$(endings_of "$1")
+    local file="$data/list-$count${mix:+-${mix%%=*}}-$endings.txt"
+    [ -s "$file" ] || "$bin/generate-lists" "$(lines_of "$1")" "$endings" 1 $mix > "$file"
     echo "$file"
 }
 
 # measure LABEL COMMAND...: one timed run, appended to the raw results as
 # "size label wall-seconds peak-KiB [pass-seconds]"; the last is what the program itself
-# reports as the time of its pass (nembrel-bench and window-pass-bench print it).
+# reports as the time of its pass (nembrel-bench and window-pass-bench print it; the
+# window's program prints it with the locale's decimal comma under ru_RU and pl_PL).
 measure() {
     local label=$1
     shift
     /usr/bin/time -f '%e %M' -o "$results/time.tmp" "$@" > "$results/out.tmp" 2>> "$results/stderr.log"
     local pass
-    pass=$(sed -n 's/.*seconds \([0-9.]*\).*/\1/p' "$results/out.tmp")
+    pass=$(sed -n 's/.*seconds \([0-9.,]*\).*/\1/p' "$results/out.tmp" | tr , .)
     echo "$size $label $(cat "$results/time.tmp") $pass" >> "$raw"
+}
+
+# external SIZE LIST MEMORY: the pass with a memory budget that sends it through sorted
+# runs on disk, then (for 50m) sort with the same buffer and its temporary files in the
+# same folder, in turn; the output must be byte for byte the in-memory pass's. The pass
+# also runs under a 1 GiB address-space limit with the budget it chooses itself.
+external() {
+    local size=$1 list=$2 memory=$3 file
+    file=$(generate "$list")
+    local out="${file%.txt}_out.txt"
+    for ((run = 1; run <= ${RUNS:-1}; run++)); do
+        measure nembrel-ext env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --trace --memory "$memory" "$file"
+        grep -q 'external 1' "$results/out.tmp" || { echo "$size: not external" >&2; exit 1; }
+        if [ "$list" = 50m ]; then
+            measure sort-C-S-uniq sh -c "LC_ALL=C sort -f -S $memory -T '$data' '$file' | uniq > /dev/null"
+        fi
+    done
+    if [ "$list" = 50m ]; then
+        cp "$out" "$data/external_out.tmp"
+        measure nembrel-as1G prlimit --as=1073741824 env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
+        measure nembrel-in-memory env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --trace "$file"
+        if cmp -s "$out" "$data/external_out.tmp"; then
+            echo "$size: output byte-identical to the in-memory pass: yes"
+        else
+            echo "$size: output byte-identical to the in-memory pass: NO"; exit 1
+        fi
+        rm -f "$data/external_out.tmp"
+    fi
 }
 
 raw="$results/raw-$(date +%Y%m%d-%H%M%S).txt"
 for size in "${sizes[@]}"; do
+    case "$size" in
+        ext50m) external ext50m 50m 256M; continue ;;
+        ext200m) external ext200m 200m 1G; continue ;;
+    esac
     file=$(generate "$size")
+    locale=$(locale_of "$size")
+    utf8_locale=$(pipeline_locale_of "$size")
     runs=${RUNS:-3}
     [ "$size" = 50m ] && runs=${RUNS:-1}
     for ((run = 1; run <= runs; run++)); do
@@ -67,13 +129,13 @@ for size in "${sizes[@]}"; do
         window=""
         [ -x "$bin/window-pass-bench" ] && [ "$size" != 50m ] && window=yes
         if [ -n "$window" ] && ((run % 2 == 0)); then
-            measure window-keep env LC_ALL=C.UTF-8 "$bin/window-pass-bench" "$file"
+            measure window-keep env LC_ALL="$locale" "$bin/window-pass-bench" "$file"
         fi
-        measure nembrel-keep env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
+        measure nembrel-keep env LC_ALL="$locale" "$bin/nembrel-bench" "$file"
         if [ -n "$window" ] && ((run % 2 == 1)); then
-            measure window-keep env LC_ALL=C.UTF-8 "$bin/window-pass-bench" "$file"
+            measure window-keep env LC_ALL="$locale" "$bin/window-pass-bench" "$file"
         fi
-        measure nembrel-drop env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --drop-with-original "$file"
+        measure nembrel-drop env LC_ALL="$locale" "$bin/nembrel-bench" --drop-with-original "$file"
         measure sort-C-uniq sh -c "LC_ALL=C sort -f '$file' | uniq > /dev/null"
         measure sort-C-uniq-u sh -c "LC_ALL=C sort -f '$file' | uniq -u > /dev/null"
         if [ "$size" != 50m ]; then
@@ -98,8 +160,8 @@ awk '
         for (key in n) printf "| %s | %s | %d | %.2f | %.0f |\n", substr(key, 1, index(key, " ") - 1), substr(key, index(key, " ") + 1), n[key], W[key], M[key] | "sort -V"
         close("sort -V")
         printf "\n| size | ratio | value |\n|---|---|---|\n"
-        split("0.5m 5m 50m", S, " ")
-        for (s = 1; s <= 3; s++) {
+        split("0.5m 5m 50m ru5m pl5m", S, " ")
+        for (s = 1; s <= 5; s++) {
             z = S[s]
             if (!((z " nembrel-keep") in n)) continue
             printf "| %s | wall keep / C sort+uniq | %.3f |\n", z, W[z " nembrel-keep"] / W[z " sort-C-uniq"]
@@ -112,6 +174,12 @@ awk '
             if ((z " window-keep") in n)
                 printf "| %s | pass time, window with live bar / driver | %.3f |\n", z, P[z " window-keep"] / P[z " nembrel-keep"]
         }
+        if (("ext50m nembrel-ext") in n) {
+            printf "| ext50m | wall --memory 256M / C sort -S 256M \\| uniq | %.3f |\n", W["ext50m nembrel-ext"] / W["ext50m sort-C-S-uniq"]
+            printf "| ext50m | peak MiB --memory 256M | %.0f |\n", M["ext50m nembrel-ext"]
+        }
+        if (("ext50m nembrel-ext") in n && ("ext200m nembrel-ext") in n)
+            printf "| ext200m/ext50m | wall --memory 1G 200M / --memory 256M 50M | %.2f |\n", W["ext200m nembrel-ext"] / W["ext50m nembrel-ext"]
         if (("5m nembrel-keep") in n && ("50m nembrel-keep") in n)
             printf "| 50m/5m | wall keep 50m / 5m | %.2f |\n", W["50m nembrel-keep"] / W["5m nembrel-keep"]
     }' "$raw"

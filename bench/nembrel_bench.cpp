@@ -1,56 +1,101 @@
-// nembrel-bench [--drop-with-original] INPUT
+// nembrel-bench [--drop-with-original] [--memory SIZE] [--trace] INPUT
 // Runs the same pass as the window on INPUT, writes the output beside it, and prints one
-// line of figures. On failure prints the message to stderr and exits 1.
+// line of figures; --trace also prints to stderr when the bar passes each tenth, to show
+// where the time goes. SIZE is the pass's memory budget, as sort -S takes it (bytes, or with
+// K, M, G); without it the pass chooses its own. On failure prints the message to stderr
+// and exits 1; SIGINT and SIGTERM stop the pass cleanly (nothing of it is left) and exit
+// with 130 and 143.
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
+#include "dedup/memory_budget.h"
 
 namespace {
 
-// Counts the position reports, as a window's bar would receive them.
+std::atomic<int> stopSignal{0};
+
+void OnStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+// Counts the position reports, as a window's bar would receive them, and passes a stop
+// signal on to the pass.
 class CountingProgress : public dedup::Progress {
 public:
+    explicit CountingProgress(bool trace) : trace_(trace) {}
     void SetMin(int32_t) override {}
-    void SetMax(int32_t) override {}
-    void SetPosition(int32_t) override { ++updates_; }
+    void SetMax(int32_t max) override { max_ = max; }
+    void SetPosition(int32_t position) override {
+        ++updates_;
+        if (!trace_ || max_ == 0) return;
+        while (tenths_ < 10 && position >= static_cast<int64_t>(max_) * (tenths_ + 1) / 10) {
+            ++tenths_;
+            std::fprintf(
+                stderr, "progress %d%% at %.3f s\n", tenths_ * 10,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+        }
+    }
+    bool StopRequested() override { return stopSignal != 0; }
     long updates() const { return updates_; }
 
 private:
+    const bool trace_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    int32_t max_ = 0;
+    int tenths_ = 0;
     long updates_ = 0;
 };
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: nembrel-bench [--drop-with-original] [--memory SIZE] [--trace] INPUT\n");
+    return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     dedup::DedupMode mode = dedup::DedupMode::KeepOne;
+    dedup::PassOptions options;
     std::string input;
+    bool trace = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--drop-with-original") == 0) {
             mode = dedup::DedupMode::DropWithOriginal;
+        } else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc) {
+            if (!dedup::ParseMemorySize(argv[++i], options.memoryBudget)) return Usage();
+        } else if (std::strcmp(argv[i], "--trace") == 0) {
+            trace = true;
         } else if (input.empty() && argv[i][0] != '-') {
             input = argv[i];
         } else {
-            input.clear();
-            break;
+            return Usage();
         }
     }
-    if (input.empty()) {
-        std::fprintf(stderr, "usage: nembrel-bench [--drop-with-original] INPUT\n");
-        return 2;
-    }
+    if (input.empty()) return Usage();
 
-    CountingProgress progress;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    CountingProgress progress(trace);
     const auto start = std::chrono::steady_clock::now();
     dedup::PassResult result;
     try {
-        result = dedup::RunDedupPass(input, mode, progress);
+        result = dedup::RunDedupPass(input, mode, progress, options);
+    } catch (const dedup::EAbort&) {
+        return 128 + stopSignal;
     } catch (const dedup::Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
@@ -60,10 +105,12 @@ int main(int argc, char** argv) {
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("lines %llu distinct %llu written %llu seconds %.3f peak_mib %.1f progress %ld\n",
-                static_cast<unsigned long long>(result.lines),
-                static_cast<unsigned long long>(result.distinct),
-                static_cast<unsigned long long>(result.written), seconds, usage.ru_maxrss / 1024.0,
-                progress.updates());
+    std::printf(
+        "lines %llu distinct %llu written %llu seconds %.3f peak_mib %.1f progress %ld "
+        "external %d runs %u\n",
+        static_cast<unsigned long long>(result.lines),
+        static_cast<unsigned long long>(result.distinct),
+        static_cast<unsigned long long>(result.written), seconds, usage.ru_maxrss / 1024.0,
+        progress.updates(), result.external ? 1 : 0, result.runs);
     return 0;
 }

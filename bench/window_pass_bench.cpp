@@ -1,20 +1,29 @@
-// window-pass-bench [--drop-with-original] INPUT
-// Runs the pass as the window runs it: on a worker thread, with a real progress bar of
-// the window's width kept up to date by the window's event loop, on Qt's offscreen
-// platform. Prints the seconds
-// and how often the bar was repainted, to compare with nembrel-bench on the same file.
+// window-pass-bench [--drop-with-original] [--stop-after SECONDS] INPUT
+// Runs the pass as the window runs it: on a worker thread, with a real progress bar of the
+// window's width kept up to date by the window's event loop, on Qt's offscreen platform, and
+// with the heap kept lean as the window keeps it. Prints, on one line: "seconds" of the pass,
+// the bar's "repaints" and "steps" (value changes), how long it stayed "busy" (seconds before
+// the range was set), with --stop-after the seconds from the stop request to the pass's
+// end ("stop-to-end"), and the resident memory before, at the peak and a second after the
+// pass, in MiB.
 
 #include <QApplication>
 #include <QProgressBar>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
-#include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
+#include "heap_release.h"
 #include "pass_runner.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 class CountingBar : public QProgressBar {
 public:
@@ -27,32 +36,98 @@ protected:
     }
 };
 
+// A figure in kB from /proc/self/status ("VmRSS", "VmHWM").
+long StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line[length] == ':')
+            return std::atol(line.c_str() + length + 1);
+    }
+    return -1;
+}
+
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const bool drop = argc == 3 && std::strcmp(argv[1], "--drop-with-original") == 0;
-    if (argc != 2 && !drop) {
-        std::fprintf(stderr, "usage: window-pass-bench [--drop-with-original] INPUT\n");
+    LimitHeapRetention();
+    bool drop = false;
+    double stopAfter = -1;
+    int arg = 1;
+    for (; arg < argc - 1; ++arg) {
+        if (std::strcmp(argv[arg], "--drop-with-original") == 0) {
+            drop = true;
+        } else if (std::strcmp(argv[arg], "--stop-after") == 0 && arg + 1 < argc - 1) {
+            stopAfter = std::atof(argv[++arg]);
+        } else {
+            break;
+        }
+    }
+    if (arg != argc - 1) {
+        std::fprintf(stderr,
+                     "usage: window-pass-bench [--drop-with-original] [--stop-after SECONDS] "
+                     "INPUT\n");
         return 2;
     }
     CountingBar bar;
     bar.setGeometry(0, 0, 177, 17);
+    bar.setRange(0, 100);
     bar.show();
-    const auto start = std::chrono::steady_clock::now();
-    dedup::PassResult result;
-    try {
-        result = RunPassWithLiveBar(
-            argv[argc - 1], drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
-            &bar);
-    } catch (const dedup::Exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+    int steps = 0;
+    Clock::time_point determinate{};
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&] { ++steps; });
+    QTimer watchBusy;
+    QObject::connect(&watchBusy, &QTimer::timeout, [&] {
+        if (determinate == Clock::time_point{} && bar.maximum() > bar.minimum())
+            determinate = Clock::now();
+    });
+    watchBusy.start(5);
+
+    PassRunner runner(&bar);
+    int status = 0;
+    Clock::time_point stopRequested{}, ended{};
+    QObject::connect(&runner, &PassRunner::Finished,
+                     [&](const dedup::PassResult& result, const std::exception_ptr& failure) {
+                         ended = Clock::now();
+                         ReleaseFreeHeap();
+                         if (failure) {
+                             try {
+                                 std::rethrow_exception(failure);
+                             } catch (const dedup::EAbort&) {
+                                 std::printf("stopped\n");
+                             } catch (const dedup::Exception& e) {
+                                 std::fprintf(stderr, "%s\n", e.what());
+                                 status = 1;
+                             }
+                         } else {
+                             std::printf("lines %llu ",
+                                         static_cast<unsigned long long>(result.lines));
+                         }
+                         // Idle a moment, as the window would, before measuring.
+                         QTimer::singleShot(1000, &application, &QApplication::quit);
+                     });
+    if (stopAfter >= 0) {
+        QTimer::singleShot(static_cast<int>(stopAfter * 1000), [&] {
+            stopRequested = Clock::now();
+            runner.RequestStop();
+        });
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("lines %llu seconds %.3f repaints %d\n",
-                static_cast<unsigned long long>(result.lines), seconds, bar.paints);
-    return 0;
+    const long rssBefore = StatusKilobytes("VmRSS");
+    const auto start = Clock::now();
+    runner.Start(argv[arg], drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne);
+    application.exec();
+    std::printf("seconds %.3f repaints %d steps %d busy %.3f", Seconds(ended - start), bar.paints,
+                steps, determinate == Clock::time_point{} ? -1.0 : Seconds(determinate - start));
+    if (stopRequested != Clock::time_point{})
+        std::printf(" stop-to-end %.3f", Seconds(ended - stopRequested));
+    std::printf(" rss-before-MiB %.1f peak-MiB %.1f rss-after-MiB %.1f\n", rssBefore / 1024.0,
+                StatusKilobytes("VmHWM") / 1024.0, StatusKilobytes("VmRSS") / 1024.0);
+    return status;
 }

@@ -1,51 +1,127 @@
 #include "dedup_pass.h"
 
+#include "distinct_lines.h"
 #include "exceptions.h"
+#include "external_sort.h"
+#include "file_buffer.h"
+#include "input_file.h"
+#include "line_collator.h"
+#include "line_sorter.h"
+#include "line_splitter.h"
+#include "memory_budget.h"
 #include "output_file.h"
 #include "output_naming.h"
-#include "sorted_line_list.h"
+#include "pass_meter.h"
 
 namespace dedup {
 
 namespace {
-void ThrowIfStopRequested(Progress& progress) {
-    if (progress.StopRequested()) throw EAbort();
+
+// Shares of the bar by what each phase costs. In memory, on the 5M benchmark list: reading
+// 0.02 s, counting 0.5 s, sorting 0.45 s, writing 0.15 s.
+constexpr double kReadShare = 0.05, kCountShare = 0.45, kSortShare = 0.35;
+// In runs on disk: making the runs (reading, counting, sorting, writing), then merging.
+constexpr double kRunsShare = 0.65;
+constexpr size_t kTickLines = 4096;
+
+// Takes the distinct lines in order and writes those the mode keeps.
+class KeptLines {
+public:
+    KeptLines(OutputFile& output, DedupMode mode, PassResult& result)
+        : output_(output), mode_(mode), result_(result) {}
+
+    void operator()(std::string_view line, uint64_t count) {
+        ++result_.distinct;
+        // The empty line sorts first and is never written.
+        if (line.empty()) return;
+        if (mode_ == DedupMode::DropWithOriginal && count > 1) return;
+        output_.Write(line);
+        output_.Write("\r\n");
+        ++result_.written;
+    }
+
+private:
+    OutputFile& output_;
+    const DedupMode mode_;
+    PassResult& result_;
+};
+
+// Whether a pass over size bytes of lines fits the budget in memory: the text, and for each
+// line its counting and sorting records.
+bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& tuning) {
+    return size + static_cast<double>(lines) * tuning.bytesPerLine <= budget;
 }
+
+// Sorts the lines in memory; false, having read the file, when it holds too many lines
+// for the budget after all.
+bool SortInMemory(InputFile& input, LineCollator& collator, uint64_t budget, const Tuning& tuning,
+                  PassMeter& meter, KeptLines& kept, PassResult& result) {
+    meter.BeginPhase(kReadShare, input.Size());
+    const FileBuffer buffer = FileBuffer::ReadWhole(input, meter.Ticker());
+    const std::string_view text = buffer.Text();
+    const size_t lines = EstimateLineCount(text);
+    if (!FitsInMemory(text.size(), lines, budget, tuning)) return false;
+    meter.BeginPhase(kCountShare, text.size());
+    DistinctLines distinct =
+        CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes, lines);
+    meter.BeginPhase(kSortShare, 1);
+    meter.ThrowIfStopRequested();
+    const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), collator);
+    meter.Tick(1);
+    for (const DistinctLine& line : sorted) result.lines += line.count;
+
+    meter.BeginPhase(1.0, result.lines);
+    uint64_t walked = 0;
+    constexpr size_t kAhead = 16;  // lines lie scattered over the input: fetch early
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (k + kAhead < sorted.size()) __builtin_prefetch(text.data() + sorted[k + kAhead].offset);
+        walked += sorted[k].count;
+        if (k % kTickLines == kTickLines - 1) {
+            meter.Tick(walked);
+            walked = 0;
+        }
+        kept({text.data() + sorted[k].offset, sorted[k].length}, sorted[k].count);
+    }
+    meter.Tick(walked);
+    return true;
+}
+
 }  // namespace
 
 PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress) {
-    OutputFile output(OutputFileOnDisk(OutputFileNameFor(inputPath)));
-    ThrowIfStopRequested(progress);
-    SortedLineList lines;
-    lines.LoadFromFile(inputPath);
-    ThrowIfStopRequested(progress);
+    return RunDedupPass(inputPath, mode, progress, PassOptions{});
+}
+
+PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress,
+                        const PassOptions& options) {
+    const std::string outputPath = OutputFileOnDisk(OutputFileNameFor(inputPath));
+    OutputFile output(outputPath);
+    InputFile input(inputPath);
+    PassMeter meter(progress, input.Size() == 0);
+    meter.ThrowIfStopRequested();
+    const uint64_t budget = std::max(
+        options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget(), kMinimumBudget);
+    LineCollator collator(UserCollationLocaleName());
+
     PassResult result;
-    result.lines = lines.Count();
-    result.distinct = lines.DistinctCount();
-
-    const ProgressScale scale(lines.Count());
-    progress.SetMin(0);
-    progress.SetMax(scale(lines.Count()));
-
-    // Identical lines stand together as one run; the empty line sorts first and is
-    // never written.
-    uint64_t position = 0;
-    constexpr size_t kAhead = 16;  // lines lie scattered over the input: fetch early
-    for (size_t k = 0; k < lines.DistinctCount(); ++k) {
-        if (k + kAhead < lines.DistinctCount())
-            __builtin_prefetch(lines.Distinct(k + kAhead).data());
-        position += lines.Occurrences(k);
-        progress.SetPosition(scale(position));
-        if (k % 4096 == 0) ThrowIfStopRequested(progress);
-        const std::string_view line = lines.Distinct(k);
-        if (line.empty()) continue;
-        if (mode == DedupMode::DropWithOriginal && lines.Occurrences(k) > 1) continue;
-        output.Write(line);
-        output.Write("\r\n");
-        ++result.written;
+    KeptLines kept(output, mode, result);
+    // Lines of 16 bytes on average until the file is read and its lines counted.
+    const bool inMemory =
+        !options.tuning.alwaysExternal &&
+        FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning) &&
+        SortInMemory(input, collator, budget, options.tuning, meter, kept, result);
+    if (!inMemory) {
+        input.Rewind();
+        const ExternalSortResult sorted =
+            SortExternally(input, ExtractFilePath(outputPath), collator, budget, options.tuning,
+                           meter, kRunsShare, kept);
+        result.lines = sorted.lines;
+        result.external = true;
+        result.runs = sorted.runs;
     }
-    ThrowIfStopRequested(progress);
+    meter.ThrowIfStopRequested();
     output.Commit();
+    meter.Finish();
     return result;
 }
 

@@ -123,7 +123,10 @@ private:
 
 // Counts the lines whose hash falls in this share; the shares of all threads together
 // cover every line once.
-void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_t shares) {
+// Ticks with this share's part of the text scanned, so that all shares together tick
+// the whole text once.
+void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_t shares,
+                const WorkTick& tick) {
     // A software pipeline, so that the cache misses of many lines overlap: a line's slot
     // is prefetched when it is split, the text its slot points to kSlotLead lines later,
     // and the line goes into the table kSlotLead + kTextLead lines after it was split.
@@ -134,7 +137,14 @@ void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_
     };
     Pending ring[kRing];
     size_t split = 0;
+    size_t lineCount = 0;
+    const char* ticked = text.data();
+    constexpr size_t kTickLines = 1 << 16;
     SplitLines(text, [&](std::string_view line) {
+        if (++lineCount % kTickLines == 0 && tick) {
+            tick(static_cast<uint64_t>(line.data() - ticked) / shares);
+            ticked = line.data();
+        }
         const uint64_t hash = HashLine(line);
         if (shares > 1 && (hash >> 32) % shares != share) return;
         ring[split % kRing] = {line, hash};
@@ -150,17 +160,7 @@ void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_
     const size_t added = split > kSlotLead + kTextLead ? split - kSlotLead - kTextLead : 0;
     for (size_t i = added; i < split; ++i)
         table.Add(text.data(), ring[i % kRing].line, ring[i % kRing].hash);
-}
-
-size_t CountByte(std::string_view text, char byte) {
-    size_t count = 0;
-    const char* end = text.data() + text.size();
-    for (const char* p = text.data();
-         (p = static_cast<const char*>(std::memchr(p, byte, end - p)));) {
-        ++count;
-        ++p;
-    }
-    return count;
+    if (tick) tick(static_cast<uint64_t>(text.data() + text.size() - ticked) / shares);
 }
 
 }  // namespace
@@ -179,19 +179,22 @@ bool IsAscii(std::string_view line) {
 }
 
 DistinctLines CountDistinctLines(std::string_view text) {
+    return CountDistinctLines(text, {}, Tuning{}.parallelCountBytes);
+}
+
+DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
+                                 uint64_t parallelBytes, size_t lineEstimate) {
     try {
         // Small inputs are not worth a second thread.
-        const uint64_t shares = text.size() < (1u << 20) ? 1 : 2;
-        // Line feeds (else carriage returns) count the lines; tables grow when a file
-        // that mixes lone CRs and LFs has more.
-        size_t breaks = CountByte(text, '\n');
-        if (breaks == 0) breaks = CountByte(text, '\r');
-        const size_t expectedLines = (breaks + 1) / shares + 16;
+        const uint64_t shares = text.size() < parallelBytes ? 1 : 2;
+        // Tables grow when a file that mixes lone CRs and LFs has more lines.
+        if (lineEstimate == 0) lineEstimate = EstimateLineCount(text);
+        const size_t expectedLines = lineEstimate / shares + 16;
         std::vector<std::unique_ptr<LineTable>> tables;
         std::vector<std::function<void()>> tasks;
         for (uint64_t share = 0; share < shares; ++share) {
             tables.push_back(std::make_unique<LineTable>(expectedLines));
-            tasks.push_back([&, share] { CountShare(text, *tables[share], share, shares); });
+            tasks.push_back([&, share] { CountShare(text, *tables[share], share, shares, tick); });
         }
         RunTasks(tasks);
 

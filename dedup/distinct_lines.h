@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "large_allocation.h"
+#include "tuning.h"
+#include "work_tick.h"
 
 namespace dedup {
 
@@ -29,5 +31,11 @@ bool IsAscii(std::string_view line);
 // particular order. Throws EOutOfResources "Unable to insert a line" when
 // memory runs out, a line is longer than kMaxLineLength or a count outgrows 32 bits.
 DistinctLines CountDistinctLines(std::string_view text);
+
+// The same, ticking with bytes of text counted (from both threads, when counting takes
+// two: from parallelBytes of text on); a tick that throws stops the count. lineEstimate is
+// EstimateLineCount(text) when the caller has it, else 0.
+DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
+                                 uint64_t parallelBytes, size_t lineEstimate = 0);
 
 }  // namespace dedup

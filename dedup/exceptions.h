@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "messages.h"
+
 namespace dedup {
 
 class Exception : public std::runtime_error {
@@ -35,7 +37,7 @@ class EOutOfResources : public Exception {
 
 // Throws EOutOfResources with its one text.
 [[noreturn]] inline void ThrowOutOfResources() {
-    throw EOutOfResources("Unable to insert a line");
+    throw EOutOfResources(messages::UnableToInsertLine());
 }
 
 // A line index outside the list: "List index out of bounds (<index>)".
@@ -46,7 +48,7 @@ class EStringListError : public Exception {
 // A silent abort: the error box drops it without a word.
 class EAbort : public Exception {
 public:
-    EAbort() : Exception("Operation aborted") {}
+    EAbort() : Exception(messages::OperationAborted()) {}
 };
 
 }  // namespace dedup

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "input_file.h"
+#include "work_tick.h"
+
 namespace dedup {
 
 class FileBuffer {
@@ -23,6 +26,10 @@ public:
     // one), EInOutError on a read error and EOutOfResources "Unable to insert a line"
     // when memory runs out.
     static FileBuffer ReadWhole(const std::string& path);
+
+    // The same for an opened file, from its current position, calling tick with the bytes
+    // read as it goes (a tick may stop the read by throwing).
+    static FileBuffer ReadWhole(InputFile& file, const WorkTick& tick);
 
     std::string_view Text() const { return {data_, size_}; }
 

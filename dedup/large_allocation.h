@@ -1,7 +1,9 @@
 #pragma once
-// Page-aligned anonymous memory for the big arrays of a load. Large blocks ask the
-// kernel for transparent huge pages: first touch of fresh memory is the dominant cost
-// of a load, and huge pages cut the number of faults by 512.
+// Memory for the big arrays of a load. Blocks from 1 MiB up are fresh anonymous
+// mappings, returned to the system as soon as they are freed; smaller ones come from
+// calloc, whose pages are reused. Blocks from 4 MiB up ask the kernel for transparent
+// huge pages: first touch of fresh memory is the dominant cost of a load, and huge pages
+// cut the number of faults by 512.
 
 #include <cstddef>
 #include <new>
@@ -9,8 +11,7 @@
 
 namespace dedup {
 
-// Returns a zeroed block of at least bytes bytes, or nullptr when memory is exhausted. Small
-// blocks come from the heap.
+// Returns a zeroed block of at least bytes bytes, or nullptr when memory is exhausted.
 void* AllocateLarge(size_t bytes);
 
 // Frees a block from AllocateLarge of the same size.

@@ -1,18 +1,14 @@
 #include "line_collator.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <unicode/ucnv.h>
-#include <unicode/ucol.h>
 #include <unicode/uset.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "byte_order.h"
@@ -20,11 +16,17 @@
 
 namespace dedup {
 
-namespace {
+// What every collator of one locale shares; made once per locale and process.
+struct LineCollator::Shared {
+    std::optional<CollationRanks::ByteTable> bytes;  // 8-bit charsets: each byte's character
+    bool asciiFastPath = false;
+    std::array<uint8_t, 128> asciiRanks{};
+    std::mutex ranksMutex;
+    bool ranksBuilt = false;
+    std::unique_ptr<const CollationRanks> ranks;
+};
 
-// Lines longer than this are collated by their first so many bytes (then by all their
-// bytes): ICU counts in 32-bit lengths, and a sort key grows with the line.
-constexpr size_t kMaxCollatedBytes = size_t{1} << 26;
+namespace {
 
 bool IsUtf8(std::string_view charset) {
     std::string folded;
@@ -35,86 +37,99 @@ bool IsUtf8(std::string_view charset) {
     return folded == "utf8";
 }
 
-std::string CharsetOfInstalledLocale(const std::string& name) {
-    locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return "UTF-8";
-    std::string charset = nl_langinfo_l(CODESET, locale);
-    freelocale(locale);
-    return charset.empty() ? "UTF-8" : charset;
+// Each byte's character in an 8-bit charset; U+FFFD for the bytes that are none.
+CollationRanks::ByteTable ByteTableOf(UConverter* converter, const std::string& charset) {
+    const std::array<bool, 256> unassigned = UnassignedBytes(charset);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    CollationRanks::ByteTable table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char in = static_cast<char>(byte);
+        UChar out[4];
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(converter);
+        const int32_t length = ucnv_toUChars(converter, out, 4, &in, 1, &status);
+        const bool character = U_SUCCESS(status) && length == 1 && !unassigned[byte];
+        table[byte] = character ? out[0] : u'\uFFFD';
+    }
+    return table;
 }
 
 }  // namespace
 
-std::string UserCollationLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return value;
-    }
-    return "C";
-}
-
-CollationLocale ParseLocaleName(std::string_view posixName) {
-    const size_t modifier = std::min(posixName.find('@'), posixName.size());
-    const std::string_view withoutModifier = posixName.substr(0, modifier);
-    const size_t dot = std::min(withoutModifier.find('.'), withoutModifier.size());
-    const std::string language(withoutModifier.substr(0, dot));
-    std::string charset(dot < withoutModifier.size() ? withoutModifier.substr(dot + 1) : "");
-
-    CollationLocale result;
-    const bool posix = language.empty() || language == "C" || language == "POSIX";
-    result.icuLocale = posix ? "" : language;
-    if (charset.empty())
-        charset = posix ? "UTF-8" : CharsetOfInstalledLocale(std::string(posixName));
-    result.charset = charset;
-    return result;
-}
-
 LineCollator::LineCollator(std::string_view posixLocaleName) {
     const CollationLocale locale = ParseLocaleName(posixLocaleName);
     UErrorCode status = U_ZERO_ERROR;
-    collator_ = ucol_open(locale.icuLocale.c_str(), &status);
+    collator_.adoptInstead(ucol_open(locale.icuLocale.c_str(), &status));
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        collator_ = ucol_open("", &status);
+        collator_.adoptInstead(ucol_open("", &status));
     }
     if (U_FAILURE(status)) ThrowOutOfResources();
-    ucol_setStrength(collator_, UCOL_SECONDARY);
+    ucol_setStrength(collator_.getAlias(), UCOL_SECONDARY);
+
+    static std::mutex cacheMutex;
+    static std::map<std::string, std::shared_ptr<Shared>> cache;
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    std::shared_ptr<Shared>& shared = cache[std::string(posixLocaleName)];
+    const bool known = shared != nullptr;
+    if (!known) shared = std::make_shared<Shared>();
+    shared_ = shared;
+
     if (!IsUtf8(locale.charset)) {
         status = U_ZERO_ERROR;
-        converter_ = ucnv_open(locale.charset.c_str(), &status);
-        if (U_FAILURE(status)) converter_ = nullptr;
+        icu::LocalUConverterPointer converter(ucnv_open(locale.charset.c_str(), &status));
+        if (U_SUCCESS(status) && ucnv_getMaxCharSize(converter.getAlias()) == 1) {
+            // 8-bit sets decode through a table: faster, and bytes the system holds to be
+            // no character become U+FFFD, as bad UTF-8 does.
+            if (!known) shared_->bytes = ByteTableOf(converter.getAlias(), locale.charset);
+        } else if (U_SUCCESS(status)) {
+            converter_ = std::move(converter);
+        }
     }
     // Checking the fast path costs thousands of sort keys: once per locale and process.
-    static std::mutex cacheMutex;
-    static std::map<std::string, std::pair<bool, std::array<uint8_t, 128>>> cache;
-    std::lock_guard<std::mutex> lock(cacheMutex);
-    const std::string key(posixLocaleName);
-    if (const auto found = cache.find(key); found != cache.end()) {
-        asciiFastPath_ = found->second.first;
-        asciiRanks_ = found->second.second;
+    if (known) {
+        asciiFastPath_ = shared_->asciiFastPath;
+        asciiRanks_ = shared_->asciiRanks;
     } else {
         BuildAsciiFastPath();
-        cache[key] = {asciiFastPath_, asciiRanks_};
+        shared_->asciiFastPath = asciiFastPath_;
+        shared_->asciiRanks = asciiRanks_;
     }
-}
-
-LineCollator::~LineCollator() {
-    if (converter_ != nullptr) ucnv_close(converter_);
-    if (collator_ != nullptr) ucol_close(collator_);
 }
 
 std::unique_ptr<LineCollator> LineCollator::Clone() const {
     std::unique_ptr<LineCollator> copy(new LineCollator());
     UErrorCode status = U_ZERO_ERROR;
-    copy->collator_ = ucol_clone(collator_, &status);
+    copy->collator_.adoptInstead(ucol_clone(collator_.getAlias(), &status));
     if (U_FAILURE(status)) ThrowOutOfResources();
-    if (converter_ != nullptr) {
-        copy->converter_ = ucnv_clone(converter_, &status);
+    if (converter_.isValid()) {
+        copy->converter_.adoptInstead(ucnv_clone(converter_.getAlias(), &status));
         if (U_FAILURE(status)) ThrowOutOfResources();
     }
+    copy->shared_ = shared_;
     copy->asciiRanks_ = asciiRanks_;
     copy->asciiFastPath_ = asciiFastPath_;
     return copy;
+}
+
+const CollationRanks* LineCollator::Ranks() {
+    std::lock_guard<std::mutex> lock(shared_->ranksMutex);
+    if (!shared_->ranksBuilt) {
+        if (!converter_.isValid()) {
+            const CollationRanks::ByteTable* bytes = shared_->bytes ? &*shared_->bytes : nullptr;
+            auto ranks = CollationRanks::Build(collator_.getAlias(), bytes);
+            // The ASCII lines' order must be the same in both: their merge compares ranks.
+            for (int c = 1; c < 0x80 && ranks != nullptr && asciiFastPath_; ++c) {
+                const char byte = static_cast<char>(c);
+                if (c != '\r' && c != '\n' && !ranks->Covers(std::string_view(&byte, 1)))
+                    ranks = nullptr;
+            }
+            shared_->ranks = std::move(ranks);
+        }
+        shared_->ranksBuilt = true;
+    }
+    return shared_->ranks.get();
 }
 
 std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer) {
@@ -122,15 +137,22 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
     // Every byte gives at most one UTF-16 unit, except a 4-byte UTF-8 sequence which
     // gives two; size() + 1 units are always enough.
     if (buffer.size() < line.size() + 1) buffer.resize(line.size() + 1);
+    if (shared_->bytes) {
+        const CollationRanks::ByteTable& table = *shared_->bytes;
+        for (size_t i = 0; i < line.size(); ++i)
+            buffer[i] = table[static_cast<unsigned char>(line[i])];
+        return {buffer.data(), line.size()};
+    }
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
-    if (converter_ == nullptr) {
+    if (!converter_.isValid()) {
         u_strFromUTF8WithSub(buffer.data(), static_cast<int32_t>(buffer.size()), &length,
                              line.data(), static_cast<int32_t>(line.size()), 0xFFFD, nullptr,
                              &status);
     } else {
-        length = ucnv_toUChars(converter_, buffer.data(), static_cast<int32_t>(buffer.size()),
-                               line.data(), static_cast<int32_t>(line.size()), &status);
+        length =
+            ucnv_toUChars(converter_.getAlias(), buffer.data(), static_cast<int32_t>(buffer.size()),
+                          line.data(), static_cast<int32_t>(line.size()), &status);
     }
     if (status == U_BUFFER_OVERFLOW_ERROR || status == U_MEMORY_ALLOCATION_ERROR)
         ThrowOutOfResources();
@@ -141,8 +163,8 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
 int LineCollator::Compare(std::string_view a, std::string_view b) {
     const std::u16string_view first = Decode(a, first_);
     const std::u16string_view second = Decode(b, second_);
-    return ucol_strcoll(collator_, first.data(), static_cast<int32_t>(first.size()), second.data(),
-                        static_cast<int32_t>(second.size()));
+    return ucol_strcoll(collator_.getAlias(), first.data(), static_cast<int32_t>(first.size()),
+                        second.data(), static_cast<int32_t>(second.size()));
 }
 
 int LineCollator::CompareLines(std::string_view a, std::string_view b) {
@@ -155,7 +177,7 @@ void LineCollator::AppendSortKey(std::string_view line, std::string& out) {
     if (keyBuffer_.size() < 64) keyBuffer_.resize(64);
     for (;;) {
         const int32_t needed = ucol_getSortKey(
-            collator_, text.data(), static_cast<int32_t>(text.size()),
+            collator_.getAlias(), text.data(), static_cast<int32_t>(text.size()),
             reinterpret_cast<uint8_t*>(keyBuffer_.data()), static_cast<int32_t>(keyBuffer_.size()));
         if (needed <= 0) ThrowOutOfResources();
         if (static_cast<size_t>(needed) <= keyBuffer_.size()) {
@@ -182,21 +204,23 @@ void LineCollator::BuildAsciiFastPath() {
 
     // No contraction or prefix rule may be made of ASCII characters alone ("ch", "aa").
     UErrorCode status = U_ZERO_ERROR;
-    USet* contractions = uset_openEmpty();
-    ucol_getContractionsAndExpansions(collator_, contractions, nullptr, true, &status);
+    icu::LocalUSetPointer contractions(uset_openEmpty());
+    ucol_getContractionsAndExpansions(collator_.getAlias(), contractions.getAlias(), nullptr, true,
+                                      &status);
     bool asciiContraction = U_FAILURE(status);
     UChar item[256];
-    for (int32_t i = 0, n = uset_getItemCount(contractions); i < n && !asciiContraction; ++i) {
+    for (int32_t i = 0, n = uset_getItemCount(contractions.getAlias()); i < n && !asciiContraction;
+         ++i) {
         UChar32 start, end;
         status = U_ZERO_ERROR;
-        const int32_t length = uset_getItem(contractions, i, &start, &end, item, 256, &status);
+        const int32_t length =
+            uset_getItem(contractions.getAlias(), i, &start, &end, item, 256, &status);
         if (U_FAILURE(status)) {
             asciiContraction = true;
         } else if (length > 0) {
             asciiContraction = std::all_of(item, item + length, [](UChar u) { return u < 0x80; });
         }
     }
-    uset_close(contractions);
     if (asciiContraction) return;
 
     // Dense ranks from ICU's order of the single characters; 0 for ignorable ones.

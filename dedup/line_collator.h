@@ -4,27 +4,19 @@
 // equal lines under the collation are then ordered by their raw bytes, so identical
 // lines always stand together.
 
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-struct UCollator;
-struct UConverter;
+#include "collation_locale.h"
+#include "collation_ranks.h"
 
 namespace dedup {
-
-// The locale whose collation sorts lines: LC_ALL, else LC_COLLATE, else LANG, else "C".
-std::string UserCollationLocaleName();
-
-struct CollationLocale {
-    std::string icuLocale;  // "" for the root collation (C and POSIX)
-    std::string charset;    // the locale's character set, "UTF-8" when none is known
-};
-
-// Splits a POSIX locale name ("ru_RU.CP1251@euro") into what ICU needs.
-CollationLocale ParseLocaleName(std::string_view posixName);
 
 class LineCollator {
 public:
@@ -32,14 +24,15 @@ public:
     // "Unable to insert a line" when ICU cannot (it fails only when memory runs out; an
     // unknown locale falls back to the root collation, an unknown charset to UTF-8).
     explicit LineCollator(std::string_view posixLocaleName);
-    ~LineCollator();
     LineCollator(const LineCollator&) = delete;
     LineCollator& operator=(const LineCollator&) = delete;
 
     // An independent copy for another thread: one LineCollator is never shared.
     std::unique_ptr<LineCollator> Clone() const;
 
-    // <0, 0 or >0 as a sorts before, with or after b under the collation alone.
+    // <0, 0 or >0 as a sorts before, with or after b under the collation alone. Bytes
+    // that are no character of the charset (bad UTF-8, bytes an 8-bit set leaves
+    // unassigned) collate as U+FFFD.
     int Compare(std::string_view a, std::string_view b);
 
     // The full line order: Compare, then raw bytes. Zero only for identical lines.
@@ -57,13 +50,21 @@ public:
     // For each byte below 0x80, its dense collation rank (0: ignored by the collation).
     const std::array<uint8_t, 128>& AsciiRanks() const { return asciiRanks_; }
 
+    // The characters whose lines may be ordered without ICU (see CollationRanks), or null
+    // when the locale allows none. Built on first use, once per locale and process (it
+    // costs some ten thousand sort keys); afterwards shared by the clones. When the ASCII
+    // fast path holds, the ranks cover every ASCII character a line can hold.
+    const CollationRanks* Ranks();
+
 private:
+    struct Shared;
     LineCollator() = default;
     std::u16string_view Decode(std::string_view line, std::u16string& buffer);
     void BuildAsciiFastPath();
 
-    UCollator* collator_ = nullptr;
-    UConverter* converter_ = nullptr;  // null for UTF-8, decoded directly
+    icu::LocalUCollatorPointer collator_;
+    icu::LocalUConverterPointer converter_;  // multi-byte charsets other than UTF-8
+    std::shared_ptr<Shared> shared_;         // what all collators of the locale share
     std::u16string first_, second_;
     std::string keyBuffer_;
     std::array<uint8_t, 128> asciiRanks_{};

@@ -1,11 +1,13 @@
 #include "line_sorter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "byte_order.h"
 #include "exceptions.h"
@@ -27,103 +29,167 @@ struct SortEntry {
     uint64_t offset;
     uint32_t length;
     uint32_t count;
-    uint32_t extra;  // ASCII group: byte position after the prefix; key group: key number
+    uint32_t extra;  // rank groups: byte position after the prefix; key group: key number
 };
 
-// Keys of one share of the non-ASCII lines, made on one thread.
+// Keys of one share of the keyed lines, made on one thread.
 struct KeyArena {
     std::string bytes;
     std::vector<size_t> ends;
 };
 
+// Merges two sorted sequences, calling emitMany(i) and emitFew(j) in merged order, where
+// manyBefore(i, j) tells whether element i of the longer one goes first: each element
+// of the shorter one gallops through the longer one, so a few lines that fall between
+// long stretches of the other group cost a few comparisons each.
+template <typename Before, typename EmitMany, typename EmitFew>
+void GallopMerge(size_t many, size_t few, Before manyBefore, EmitMany emitMany, EmitFew emitFew) {
+    size_t from = 0;
+    for (size_t j = 0; j < few; ++j) {
+        size_t step = 1, low = from, high = from;
+        while (high < many && manyBefore(high, j)) {
+            low = high + 1;
+            high = from + step;
+            step *= 2;
+        }
+        high = std::min(high, many);
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (manyBefore(middle, j)) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        for (; from < low; ++from) emitMany(from);
+        emitFew(j);
+    }
+    for (; from < many; ++from) emitMany(from);
+}
+
 class LineSorter {
 public:
     // Fewer lines than this are sorted on one thread.
     static constexpr size_t kWorthThreads = 20000;
+    // How many lines ahead the passes over the records ask for the text of a line.
+    static constexpr size_t kAhead = 64;
 
     LineSorter(std::string_view text, LineCollator& collator)
-        : text_(text), collator_(collator), ranks_(collator.AsciiRanks()) {}
+        : text_(text), collator_(collator), asciiRanks_(collator.AsciiRanks()) {}
 
     DistinctLines Sort(DistinctLines& lines) {
-        // The entries of the two halves of the records are made on both cores, each
-        // half into its own stretch of the two groups.
-        const bool fastPath = collator_.HasAsciiFastPath();
-        const size_t halves[3] = {0, lines.size() / 2, lines.size()};
-        size_t asciiIn[2] = {0, 0};
-        for (int h = 0; h < 2; ++h) {
-            for (size_t i = halves[h]; i < halves[h + 1]; ++i)
-                asciiIn[h] += fastPath && lines[i].ascii;
-        }
-        LargeVector<SortEntry> ascii(asciiIn[0] + asciiIn[1]);
-        LargeVector<SortEntry> other(lines.size() - ascii.size());
-        auto makeEntries = [&](int h) {
-            SortEntry* nextAscii = ascii.data() + (h == 0 ? 0 : asciiIn[0]);
-            SortEntry* nextOther = other.data() + (h == 0 ? 0 : halves[1] - asciiIn[0]);
-            constexpr size_t kAhead = 64;
-            for (size_t i = halves[h]; i < halves[h + 1]; ++i) {
-                if (i + kAhead < halves[h + 1]) {
-                    __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
-                }
-                const DistinctLine& line = lines[i];
-                SortEntry entry{0, line.offset, line.length, line.count, 0};
-                if (fastPath && line.ascii) {
-                    entry.extra = PackRanks(Line(entry), 0, entry.prefix);
-                    *nextAscii++ = entry;
-                } else {
-                    *nextOther++ = entry;
-                }
-            }
-        };
-        RunTasks({[&] { makeEntries(0); }, [&] { makeEntries(1); }}, lines.size() >= kWorthThreads);
-        lines = {};
+        // One share of the work per core the system reports, so that all of them take
+        // part; one share when the lines are too few to pay for threads.
+        const bool parallel = lines.size() >= kWorthThreads;
+        const size_t shares = parallel ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+        std::vector<size_t> bounds(shares + 1);
+        for (size_t s = 0; s <= shares; ++s) bounds[s] = lines.size() * s / shares;
 
-        // Both cores share both groups: the keys in two halves; the ASCII lines grouped by
-        // their first rank, the groups in two shares of about half the lines each.
-        keySplit_ = other.size() / 2;
-        const std::vector<Range> groups =
-            SplitByFirstRank(ascii.data(), ascii.data() + ascii.size());
-        auto sizeOf = [](const Range& group) {
-            return static_cast<size_t>(group.second - group.first);
-        };
-        size_t middle = 0, below = 0;
-        while (middle < groups.size() && (below + sizeOf(groups[middle])) * 2 <= ascii.size()) {
-            below += sizeOf(groups[middle++]);
+        // Which group each line goes to. The rank table is built only when some line
+        // needs more than the ASCII ranks.
+        const bool asciiPath = collator_.HasAsciiFastPath();
+        const bool allAscii =
+            asciiPath &&
+            std::all_of(lines.begin(), lines.end(), [](const DistinctLine& l) { return l.ascii; });
+        ranks_ = allAscii ? nullptr : collator_.Ranks();
+
+        // ASCII lines are known by their flag; each share then writes its other lines to
+        // its own stretch of one array, the ranked ones from the front, the keyed ones
+        // from the back, so that each line's text is read in one pass.
+        std::vector<size_t> asciiStarts(shares + 1), otherStarts(shares + 1);
+        for (size_t s = 0; s < shares; ++s) {
+            size_t inShare = 0;
+            for (size_t i = bounds[s]; i < bounds[s + 1]; ++i)
+                inShare += asciiPath && lines[i].ascii;
+            asciiStarts[s + 1] = asciiStarts[s] + inShare;
+            otherStarts[s + 1] = otherStarts[s] + (bounds[s + 1] - bounds[s] - inShare);
         }
-        std::vector<std::unique_ptr<LineCollator>> collators;
-        collators.push_back(collator_.Clone());
-        collators.push_back(collator_.Clone());
+        LargeVector<SortEntry> ascii(asciiStarts[shares]);
+        LargeVector<SortEntry> ranked(otherStarts[shares]);
+        std::vector<size_t> rankedIn(shares);
         std::vector<std::function<void()>> tasks;
-        for (int share = 0; share < 2; ++share) {
-            tasks.push_back([&, share] {
-                const size_t from = share == 0 ? 0 : keySplit_;
-                const size_t to = share == 0 ? keySplit_ : other.size();
-                MakeKeys(other, from, to, *collators[share], arenas_[share]);
+        for (size_t s = 0; s < shares; ++s) {
+            tasks.push_back([&, s] {
+                SortEntry* nextAscii = ascii.data() + asciiStarts[s];
+                SortEntry* nextRanked = ranked.data() + otherStarts[s];
+                SortEntry* lastKeyed = ranked.data() + otherStarts[s + 1];
+                for (size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
+                    if (i + kAhead < bounds[s + 1])
+                        __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
+                    const DistinctLine& line = lines[i];
+                    SortEntry entry{0, line.offset, line.length, line.count, 0};
+                    if (asciiPath && line.ascii) {
+                        entry.extra = PackAsciiRanks(Line(entry), 0, entry.prefix);
+                        *nextAscii++ = entry;
+                    } else if (ranks_ != nullptr && ranks_->Covers(Line(entry))) {
+                        entry.extra = ranks_->PackPrimaries(Line(entry), 0, entry.prefix);
+                        *nextRanked++ = entry;
+                    } else {
+                        *--lastKeyed = entry;
+                    }
+                }
+                rankedIn[s] = static_cast<size_t>(nextRanked - (ranked.data() + otherStarts[s]));
             });
         }
-        tasks.push_back([&] { SortByRanks({groups.begin(), groups.begin() + middle}); });
-        tasks.push_back([&] { SortByRanks({groups.begin() + middle, groups.end()}); });
-        RunTasks(tasks, ascii.size() + other.size() >= kWorthThreads);
+        RunTasks(tasks, parallel);
+        // The keyed lines (few, as a rule) into their own array, the ranked ones together.
+        size_t rankedCount = 0;
+        for (size_t s = 0; s < shares; ++s) rankedCount += rankedIn[s];
+        LargeVector<SortEntry> keyed;
+        keyed.reserve(ranked.size() - rankedCount);
+        for (size_t s = 0, to = 0; s < shares; ++s) {
+            SortEntry* from = ranked.data() + otherStarts[s];
+            keyed.insert(keyed.end(), from + rankedIn[s], ranked.data() + otherStarts[s + 1]);
+            if (rankedIn[s] > 0)
+                std::memmove(ranked.data() + to, from, rankedIn[s] * sizeof(SortEntry));
+            to += rankedIn[s];
+        }
+        ranked.resize(rankedCount);
 
-        std::sort(other.begin(), other.end(),
+        // Keys for the keyed lines in shares, and the two rank groups, each cut by the
+        // leading bytes of its prefixes and the pieces dealt out in shares of about equal
+        // size.
+        arenas_.resize(shares);
+        keyBounds_.resize(shares + 1);
+        for (size_t s = 0; s <= shares; ++s) keyBounds_[s] = keyed.size() * s / shares;
+        std::vector<std::unique_ptr<LineCollator>> collators;
+        tasks.clear();
+        for (size_t s = 0; s < shares && !keyed.empty(); ++s) {
+            collators.push_back(collator_.Clone());
+            tasks.push_back([&, s] { MakeKeys(keyed, s, *collators[s]); });
+        }
+        for (LargeVector<SortEntry>* group : {&ascii, &ranked}) {
+            const bool byRanks = group == &ranked;
+            for (std::vector<Range>& share : DealOut(
+                     SplitByLeadingBytes(group->data(), group->data() + group->size()), shares)) {
+                tasks.push_back([this, byRanks, share = std::move(share)]() mutable {
+                    SortByRanks(std::move(share), byRanks);
+                });
+            }
+        }
+        if (!tasks.empty()) RunTasks(tasks, parallel);
+
+        std::sort(keyed.begin(), keyed.end(),
                   [this](const SortEntry& a, const SortEntry& b) { return KeyLess(a, b); });
-        return Merge(ascii, other);
+        return Merge(ascii, ranked, keyed, lines);
     }
 
 private:
-    std::string_view Line(const SortEntry& entry) const {
-        return {text_.data() + entry.offset, entry.length};
+    std::string_view Line(uint64_t offset, uint32_t length) const {
+        return {text_.data() + offset, length};
     }
+    std::string_view Line(const SortEntry& entry) const { return Line(entry.offset, entry.length); }
 
-    // ---- pure-ASCII lines, ordered by rank sequences ----
+    // ---- lines ordered by rank sequences ----
 
-    // Packs up to 8 ranks from line[from...]; returns where it stopped. A prefix whose
-    // last byte is 0 holds the end of its line (ranks are never 0).
-    uint32_t PackRanks(std::string_view line, uint32_t from, uint64_t& prefix) const {
+    // Packs up to 8 ASCII ranks from line[from...]; returns where it stopped. A prefix
+    // whose last byte is 0 holds the end of its line (ranks are never 0).
+    uint32_t PackAsciiRanks(std::string_view line, uint32_t from, uint64_t& prefix) const {
         prefix = 0;
         int packed = 0;
         uint32_t i = from;
         for (; i < line.size() && packed < 8; ++i) {
-            if (const uint8_t r = ranks_[static_cast<unsigned char>(line[i])]) {
+            if (const uint8_t r = asciiRanks_[static_cast<unsigned char>(line[i])]) {
                 prefix = prefix << 8 | r;
                 ++packed;
             }
@@ -132,18 +198,41 @@ private:
         return i;
     }
 
-    // Groups [first, last) in place by the first rank (a byte-wide radix step, which
-    // leaves the comparison sorts small, cache-sized pieces); returns the groups.
-    static std::vector<Range> SplitByFirstRank(SortEntry* first, SortEntry* last) {
+    // Groups [first, last) in place by the prefix's leading bytes, in order: byte-wide
+    // radix steps, the first on all of them, the next on each group still too large for
+    // the caches (ranks wider than a byte leave a script in a few first-byte groups).
+    // Returns the groups; the comparison sorts then work on small pieces.
+    static std::vector<Range> SplitByLeadingBytes(SortEntry* first, SortEntry* last) {
+        constexpr ptrdiff_t kSmall = 1 << 14;
+        std::vector<Range> groups;
+        std::vector<std::pair<Range, int>> pending{{{first, last}, 0}};
+        while (!pending.empty()) {
+            const auto [range, byte] = pending.back();
+            pending.pop_back();
+            if (range.second - range.first <= kSmall || byte == 8) {
+                if (range.second != range.first) groups.push_back(range);
+                continue;
+            }
+            // A stack: the last group goes on first, so that the groups come out in order.
+            const std::vector<Range> split = SplitByByte(range.first, range.second, byte);
+            for (auto g = split.rbegin(); g != split.rend(); ++g) pending.push_back({*g, byte + 1});
+        }
+        return groups;
+    }
+
+    // Groups [first, last) in place by byte number byte of the prefix (0: the highest);
+    // returns the groups in order.
+    static std::vector<Range> SplitByByte(SortEntry* first, SortEntry* last, int byte) {
+        const int shift = 56 - 8 * byte;
         size_t starts[257] = {};
-        for (SortEntry* e = first; e != last; ++e) ++starts[(e->prefix >> 56) + 1];
+        for (SortEntry* e = first; e != last; ++e) ++starts[((e->prefix >> shift) & 0xff) + 1];
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
         size_t next[256];
         std::copy(starts, starts + 256, next);
         for (int b = 0; b < 256; ++b) {
             while (next[b] < starts[b + 1]) {
                 SortEntry& e = first[next[b]];
-                const int home = static_cast<int>(e.prefix >> 56);
+                const int home = static_cast<int>((e.prefix >> shift) & 0xff);
                 if (home == b) {
                     ++next[b];
                 } else {
@@ -159,14 +248,39 @@ private:
         return groups;
     }
 
-    // Sorts each of the ranges: by 8 ranks at a time, each run of equal prefixes then by
-    // its next 8 ranks, runs that reached the end of their lines by raw bytes. Integer
-    // comparisons throughout, whatever prefixes the lines share.
-    void SortByRanks(std::vector<Range> pending) const {
+    // Deals consecutive groups out into at most shares lists of about equal line counts.
+    static std::vector<std::vector<Range>> DealOut(const std::vector<Range>& groups,
+                                                   size_t shares) {
+        size_t total = 0;
+        for (const Range& g : groups) total += static_cast<size_t>(g.second - g.first);
+        std::vector<std::vector<Range>> dealt(1);
+        size_t taken = 0;
+        for (const Range& g : groups) {
+            if (!dealt.back().empty() && dealt.size() < shares &&
+                taken * shares >= total * dealt.size()) {
+                dealt.emplace_back();
+            }
+            dealt.back().push_back(g);
+            taken += static_cast<size_t>(g.second - g.first);
+        }
+        if (dealt.back().empty()) dealt.pop_back();
+        return dealt;
+    }
+
+    // Sorts each of the ranges: by their prefixes, each run of equal prefixes then by the
+    // next prefix of its lines, runs whose lines all ended by what is left (the bytes;
+    // for ranked lines first their secondary ranks). Integer comparisons throughout,
+    // whatever prefixes the lines share.
+    void SortByRanks(std::vector<Range> pending, bool ranked) const {
         auto byPrefix = [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; };
         auto byBytes = [this](const SortEntry& a, const SortEntry& b) {
             return CompareBytes(Line(a), Line(b)) < 0;
         };
+        auto byAccentsThenBytes = [this](const SortEntry& a, const SortEntry& b) {
+            const int order = ranks_->CompareSecondaries(Line(a), Line(b));
+            return order != 0 ? order < 0 : CompareBytes(Line(a), Line(b)) < 0;
+        };
+        const uint64_t lastSlot = ranked ? ranks_->LastSlotMask() : 0xff;
         while (!pending.empty()) {
             const auto [from, to] = pending.back();
             pending.pop_back();
@@ -175,14 +289,24 @@ private:
                 SortEntry* runEnd = run + 1;
                 while (runEnd != to && runEnd->prefix == run->prefix) ++runEnd;
                 if (runEnd - run > 1) {
-                    if ((run->prefix & 0xff) == 0) {
-                        std::sort(run, runEnd, byBytes);
+                    // Ranked lines may stop short of the last slot before an expansion.
+                    const bool ended = (run->prefix & lastSlot) == 0 &&
+                                       (!ranked || std::all_of(run, runEnd, [](const SortEntry& e) {
+                                           return e.extra == e.length;
+                                       }));
+                    if (ended) {
+                        if (ranked) {
+                            std::sort(run, runEnd, byAccentsThenBytes);
+                        } else {
+                            std::sort(run, runEnd, byBytes);
+                        }
                     } else {
                         for (SortEntry* e = run; e != runEnd; ++e) {
                             __builtin_prefetch(text_.data() + e->offset + e->extra);
                         }
                         for (SortEntry* e = run; e != runEnd; ++e) {
-                            e->extra = PackRanks(Line(*e), e->extra, e->prefix);
+                            e->extra = ranked ? ranks_->PackPrimaries(Line(*e), e->extra, e->prefix)
+                                              : PackAsciiRanks(Line(*e), e->extra, e->prefix);
                         }
                         pending.push_back({run, runEnd});
                     }
@@ -194,10 +318,10 @@ private:
 
     // ---- all other lines, ordered by ICU sort keys ----
 
-    void MakeKeys(LargeVector<SortEntry>& entries, size_t from, size_t to, LineCollator& collator,
-                  KeyArena& arena) {
-        arena.ends.reserve(to - from);
-        for (size_t k = from; k < to; ++k) {
+    void MakeKeys(LargeVector<SortEntry>& entries, size_t share, LineCollator& collator) {
+        KeyArena& arena = arenas_[share];
+        arena.ends.reserve(keyBounds_[share + 1] - keyBounds_[share]);
+        for (size_t k = keyBounds_[share]; k < keyBounds_[share + 1]; ++k) {
             const size_t start = arena.bytes.size();
             collator.AppendSortKey(Line(entries[k]), arena.bytes);
             arena.ends.push_back(arena.bytes.size());
@@ -214,8 +338,10 @@ private:
     }
 
     std::string_view Key(uint32_t k) const {
-        const KeyArena& arena = arenas_[k < keySplit_ ? 0 : 1];
-        const size_t local = k < keySplit_ ? k : k - keySplit_;
+        const size_t share =
+            std::upper_bound(keyBounds_.begin(), keyBounds_.end(), k) - keyBounds_.begin() - 1;
+        const KeyArena& arena = arenas_[share];
+        const size_t local = k - keyBounds_[share];
         const size_t start = local == 0 ? 0 : arena.ends[local - 1];
         return std::string_view(arena.bytes).substr(start, arena.ends[local] - start);
     }
@@ -227,37 +353,42 @@ private:
         return CompareBytes(Line(a), Line(b)) < 0;
     }
 
-    // ---- the two groups together ----
+    // ---- the groups together ----
 
-    // Galloping merge: the groups are usually of very different sizes, and lines of
-    // one script cluster, so each line of the smaller group costs a few comparisons.
-    DistinctLines Merge(const LargeVector<SortEntry>& ascii, const LargeVector<SortEntry>& other) {
-        DistinctLines sorted;
-        sorted.reserve(ascii.size() + other.size());
-        size_t from = 0;
-        auto asciiBefore = [&](size_t a, const SortEntry& o) {
-            return collator_.CompareLines(Line(ascii[a]), Line(o)) < 0;
+    // The two rank groups by their ranks (the ASCII lines are covered by the rank table
+    // whenever both groups hold lines), then the keyed lines by ICU into that. The records
+    // array, whose memory is already touched, takes the first result.
+    DistinctLines Merge(LargeVector<SortEntry>& ascii, LargeVector<SortEntry>& ranked,
+                        LargeVector<SortEntry>& keyed, DistinctLines& records) {
+        DistinctLines fast = std::move(records);
+        fast.clear();
+        fast.reserve(ascii.size() + ranked.size());
+        auto emit = [&](const LargeVector<SortEntry>& from, DistinctLines& to) {
+            return [from = &from, to = &to](size_t i) { to->push_back(Record((*from)[i])); };
         };
-        for (const SortEntry& o : other) {
-            size_t step = 1, low = from, high = from;
-            while (high < ascii.size() && asciiBefore(high, o)) {
-                low = high + 1;
-                high = from + step;
-                step *= 2;
-            }
-            high = std::min(high, ascii.size());
-            while (low < high) {
-                const size_t middle = low + (high - low) / 2;
-                if (asciiBefore(middle, o)) {
-                    low = middle + 1;
-                } else {
-                    high = middle;
-                }
-            }
-            for (; from < low; ++from) sorted.push_back(Record(ascii[from]));
-            sorted.push_back(Record(o));
-        }
-        for (; from < ascii.size(); ++from) sorted.push_back(Record(ascii[from]));
+        const bool asciiFew = ascii.size() < ranked.size();
+        const LargeVector<SortEntry>& many = asciiFew ? ranked : ascii;
+        const LargeVector<SortEntry>& few = asciiFew ? ascii : ranked;
+        GallopMerge(
+            many.size(), few.size(),
+            [&](size_t i, size_t j) {
+                const int order = ranks_->Compare(Line(many[i]), Line(few[j]));
+                return order != 0 ? order < 0 : CompareBytes(Line(many[i]), Line(few[j])) < 0;
+            },
+            emit(many, fast), emit(few, fast));
+        ascii = {};
+        ranked = {};
+        if (keyed.empty()) return fast;
+
+        DistinctLines sorted;
+        sorted.reserve(fast.size() + keyed.size());
+        GallopMerge(
+            fast.size(), keyed.size(),
+            [&](size_t i, size_t j) {
+                return collator_.CompareLines(Line(fast[i].offset, fast[i].length),
+                                              Line(keyed[j])) < 0;
+            },
+            [&](size_t i) { sorted.push_back(fast[i]); }, emit(keyed, sorted));
         return sorted;
     }
 
@@ -271,9 +402,10 @@ private:
 
     std::string_view text_;
     LineCollator& collator_;
-    const std::array<uint8_t, 128>& ranks_;
-    KeyArena arenas_[2];
-    size_t keySplit_ = 0;
+    const std::array<uint8_t, 128>& asciiRanks_;
+    const CollationRanks* ranks_ = nullptr;
+    std::vector<KeyArena> arenas_;
+    std::vector<size_t> keyBounds_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Puts the distinct lines of a text into line order (LineCollator::CompareLines):
-// pure-ASCII lines by their collation ranks when the locale allows it, all others by
-// ICU sort keys, both groups shared between the cores, then merged.
+// pure-ASCII lines by their ASCII collation ranks, lines of other characters with ranks
+// (CollationRanks) by those, all others by ICU sort keys; each group sorted in shares
+// spread over the cores, then the groups merged.
 
 #include <cstdint>
 #include <string_view>

@@ -43,6 +43,21 @@ inline size_t FindLineBreak(const char* text, size_t from, size_t size) {
     return size;
 }
 
+// How many lines text holds at most, for sizing tables: its line feeds, or when it has none
+// its carriage returns, plus one (lone CRs in a file with LFs make it an undercount).
+inline size_t EstimateLineCount(std::string_view text) {
+    auto count = [text](char byte) {
+        size_t n = 0;
+        const char* end = text.data() + text.size();
+        for (const char* p = text.data();
+             (p = static_cast<const char*>(std::memchr(p, byte, end - p))); ++p)
+            ++n;
+        return n;
+    };
+    const size_t feeds = count('\n');
+    return (feeds != 0 ? feeds : count('\r')) + 1;
+}
+
 // Calls onLine(std::string_view line) for every line of buffer, in file order.
 template <typename OnLine>
 void SplitLines(std::string_view buffer, OnLine&& onLine) {

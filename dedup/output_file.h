@@ -1,9 +1,10 @@
 #pragma once
-// An output file that replaces its path only when complete: the bytes go to a temporary
-// file beside it, which is renamed over the path by Commit. Until then, and whenever
-// anything fails, whatever stood at the path stays as it was, and the temporary file is
-// removed. Whatever the path is (a link to another file, say), only the name is
-// replaced, never the file it pointed to.
+// An output file that replaces its path only when complete: the bytes go to a file of the
+// pass's own in the same folder (unnamed where the file system allows it, else a hidden
+// ".nembrel-*.tmp"), which is flushed to disk and then renamed over the path by Commit.
+// Until then, and whenever anything fails, whatever stood at the path stays as it was,
+// and the pass's file is gone. Whatever the path is (a link to another file, say), only
+// the name is replaced, never the file it pointed to.
 
 #include <memory>
 #include <string>
@@ -13,18 +14,18 @@ namespace dedup {
 
 class OutputFile {
 public:
-    // Creates the temporary file in the directory of path, with the permissions of a
+    // Creates the pass's file in the directory of path, with the permissions of a
     // newly created file. Throws EFCreateError "Cannot create file <path>" when the
     // directory is missing or not writable, or a directory stands at path.
     explicit OutputFile(std::string path);
-    ~OutputFile();  // removes the temporary file unless committed
+    ~OutputFile();  // removes the pass's file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Buffered write. Throws EInOutError "Cannot write file <path>: <reason>".
     void Write(std::string_view bytes);
 
-    // Flushes, closes and renames the temporary file over path. Throws EInOutError as
+    // Flushes to disk, closes and renames the pass's file over path. Throws EInOutError as
     // Write does, or EFCreateError when the rename is refused.
     void Commit();
 
@@ -35,7 +36,7 @@ private:
     [[noreturn]] void WriteFailed(int error);
 
     std::string path_;
-    std::string temporaryPath_;
+    std::string temporaryPath_;  // empty while the file has no name
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;  // not zeroed: only what is used gets touched
     size_t used_ = 0;

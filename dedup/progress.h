@@ -1,10 +1,18 @@
 #pragma once
 // Where the pass reports how far it has come (a bar with a minimum, a maximum and a
 // position, all 32-bit) and where it asks whether to go on. The window adapts its
-// progress bar to it; tests record calls. Calls come from the pass's own thread.
+// progress bar to it; tests record calls.
+//
+// What a pass does with it (PassMeter has the scale): before the first byte of the input
+// is read, SetMin(0) and then SetMax(max) once: max is PassMeter::kProgressSteps for a
+// non-empty input, 0 for an empty one (a bar with nothing to do, shown full). Then
+// SetPosition with positions that never go down, from the thread that called the pass
+// only, ending exactly at max when the pass succeeds. The positions cover the whole pass
+// (reading, counting, sorting, writing and merging sorted runs, writing the output), each
+// phase by its share of the work; the lines written are the last stretch, a line moving
+// the bar by its share of the lines read (its occurrences).
 
 #include <cstdint>
-#include <limits>
 
 namespace dedup {
 
@@ -15,24 +23,14 @@ public:
     virtual void SetMax(int32_t max) = 0;
     virtual void SetPosition(int32_t position) = 0;
 
-    // Polled by the pass while it works, often enough to stop within a fraction of a
-    // second; true asks it to stop: it then removes whatever it created and throws EAbort.
+    // Polled by the pass while it works, at least every few milliseconds of work in every
+    // phase but one: a sort of one chunk of lines (at most Tuning::maxChunkBytes when the
+    // pass does not fit its memory budget; the whole input when it does) is not
+    // interrupted. True asks the pass to stop: it then removes whatever it created and
+    // throws EAbort. Called from the thread that called the pass and from the pass's own
+    // worker threads (counting and the last merge run on two), so it must be safe to call
+    // from any thread (an atomic flag is).
     virtual bool StopRequested() { return false; }
-};
-
-// Maps line positions onto the bar's 32-bit range: one step per line while the count
-// fits, otherwise one step per so many lines that the count fits.
-class ProgressScale {
-public:
-    explicit ProgressScale(uint64_t count)
-        : divisor_(count <= kLimit ? 1 : (count + kLimit - 1) / kLimit) {}
-    int32_t operator()(uint64_t position) const {
-        return static_cast<int32_t>(position / divisor_);
-    }
-
-private:
-    static constexpr uint64_t kLimit = std::numeric_limits<int32_t>::max();
-    uint64_t divisor_;
 };
 
 }  // namespace dedup

@@ -37,7 +37,7 @@ void SortedLineList::LoadFromFile(const std::string& path, std::string_view loca
 
 std::string SortedLineList::Strings(int64_t i) const {
     if (i < 0 || static_cast<uint64_t>(i) >= count_) {
-        throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+        throw EStringListError(messages::ListIndexOutOfBounds(i));
     }
     if (runEnds_.empty()) {
         runEnds_.reserve(sorted_.size());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 300) on a
-# scratch copy of the stored corpus. New inputs worth keeping are copied by hand into
-# fuzz/corpus/ (keep it small).
+# scratch copy of the stored corpus in a work folder, which also receives any crashing
+# input. New inputs worth keeping are copied by hand into fuzz/corpus/ (keep it small).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
@@ -10,10 +10,11 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
     -DNEMBREL_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_splitter fuzz_pass
 work=$(mktemp -d)
+mkdir -p "$work/artifacts"
 for target in splitter pass; do
     mkdir -p "$work/$target"
     cp fuzz/corpus/$target/* "$work/$target/"
     build-fuzz/fuzz/fuzz_$target -max_len=1024 -max_total_time="$seconds" -print_final_stats=1 \
-        "$work/$target"
+        -artifact_prefix="$work/artifacts/$target-" "$work/$target"
 done
-echo "corpus after fuzzing: $work"
+echo "corpus after fuzzing: $work (crashing inputs, if any: $work/artifacts)"

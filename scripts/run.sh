@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the program.
+# Sets up, builds the program alone (not the tests or the benchmarks) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
-if [ -x build/ui/nembrel ]; then
-    exec build/ui/nembrel
-fi
-echo "Built the core library and build/bench/nembrel-bench; the window is not built yet."
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target nembrel
+exec build/ui/nembrel

@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libicu-dev
+    libicu-dev libxxhash-dev
     googletest libgtest-dev
     qt6-base-dev qt6-base-dev-tools
     fonts-liberation2 fonts-dejavu-core
+    xvfb openbox xdotool
 )
 packages+=("$@")
 

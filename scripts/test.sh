@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Release build in build/, then the same tests
-# built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Between the
+# two it builds the Debian package from the Release build and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 (cd build && ctest --output-on-failure -j"$(nproc)")
+scripts/package.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBREL_SANITIZE=ON >/dev/null
 cmake --build build-asan

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "dedup/exceptions.h"
+
 QString ErrorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
     return message;
@@ -12,4 +14,17 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                     ErrorBoxText(message), QMessageBox::Ok, parent);
     box.exec();
+}
+
+void ShowFailure(QWidget* parent, const std::exception_ptr& failure) {
+    QString message;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const dedup::EAbort&) {
+        return;
+    } catch (const dedup::Exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    ShowErrorBox(parent, message);
 }

@@ -2,6 +2,7 @@
 // The error box: how a failure reaches the user.
 
 #include <QString>
+#include <exception>
 
 class QWidget;
 
@@ -12,3 +13,7 @@ QString ErrorBoxText(const QString& message);
 // Shows a critical message box, captioned with the application's name, with the
 // message (as ErrorBoxText gives it) and one OK button. Returns when it is closed.
 void ShowErrorBox(QWidget* parent, const QString& message);
+
+// Shows a failure in the error box: the core's exceptions with their message, any other
+// with an empty one. A silent abort (EAbort) is dropped without a box.
+void ShowFailure(QWidget* parent, const std::exception_ptr& failure);

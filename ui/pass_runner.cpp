@@ -1,12 +1,7 @@
 #include "pass_runner.h"
 
-#include <QEventLoop>
 #include <QProgressBar>
-#include <QTimer>
-#include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "progress_bar_sink.h"
 
@@ -14,46 +9,58 @@ namespace {
 constexpr int kRefreshMilliseconds = 15;
 }
 
-dedup::PassResult RunPassWithLiveBar(const std::string& inputPath, dedup::DedupMode mode,
-                                     QProgressBar* bar) {
-    const int oldMin = bar->minimum(), oldMax = bar->maximum(), oldValue = bar->value();
-    bar->setRange(0, 0);
-    ProgressBarSink sink(bar);
-    std::exception_ptr failure;
-    dedup::PassResult result;
-    std::atomic<bool> finished{false};
-    auto pass = [&] {
-        try {
-            result = dedup::RunDedupPass(inputPath, mode, sink);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-    };
+PassRunner::PassRunner(QProgressBar* bar, QObject* parent)
+    : QObject(parent),
+      bar_(bar),
+      pass_(static_cast<dedup::PassResult (*)(const std::string&, dedup::DedupMode,
+                                              dedup::Progress&)>(&dedup::RunDedupPass)) {
+    refresh_.setInterval(kRefreshMilliseconds);
+    connect(&refresh_, &QTimer::timeout, this, [this] { sink_->Show(); });
+    connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, &PassRunner::OnPassEnded);
+}
 
-    std::thread worker;
-    try {
-        worker = std::thread(pass);
-    } catch (const std::system_error&) {
-        pass();  // no thread to be had: run it here, without repaints
+PassRunner::~PassRunner() {
+    if (!IsRunning()) return;
+    watcher_.disconnect(this);
+    RequestStop();
+    watcher_.waitForFinished();
+}
+
+void PassRunner::Start(const std::string& inputPath, dedup::DedupMode mode) {
+    if (IsRunning()) return;
+    oldMin_ = bar_->minimum();
+    oldMax_ = bar_->maximum();
+    oldValue_ = bar_->value();
+    sink_ = std::make_unique<ProgressBarSink>(bar_);
+    bar_->setRange(0, 0);
+    watcher_.setFuture(QtConcurrent::run([pass = pass_, inputPath, mode, sink = sink_.get()] {
+        Outcome outcome;
+        try {
+            outcome.result = pass(inputPath, mode, *sink);
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    }));
+    refresh_.start();
+}
+
+void PassRunner::RequestStop() {
+    if (IsRunning()) sink_->RequestStop();
+}
+
+void PassRunner::OnPassEnded() {
+    if (!IsRunning()) return;  // the empty future below reports as finished too
+    refresh_.stop();
+    const Outcome outcome = watcher_.result();
+    // The future keeps its result until it is replaced: keep nothing of the pass.
+    watcher_.setFuture(QFuture<Outcome>());
+    if (outcome.failure) {
+        bar_->setRange(oldMin_, oldMax_);
+        bar_->setValue(oldValue_);
+    } else {
+        sink_->Show();
     }
-    if (worker.joinable()) {
-        QEventLoop loop;
-        QTimer refresh;
-        refresh.setInterval(kRefreshMilliseconds);
-        QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
-            sink.Show();
-            if (finished) loop.quit();
-        });
-        refresh.start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        worker.join();
-    }
-    if (failure) {
-        bar->setRange(oldMin, oldMax);
-        bar->setValue(oldValue);
-        std::rethrow_exception(failure);
-    }
-    sink.Show();
-    return result;
+    sink_.reset();
+    emit Finished(outcome.result, outcome.failure);
 }

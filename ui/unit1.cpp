@@ -1,6 +1,8 @@
 #include "unit1.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
@@ -10,15 +12,30 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
+#include "caption_fit.h"
+#include "error_box.h"
+#include "heap_release.h"
+#include "nembrel_version.h"
 #include "pass_runner.h"
 
 TForm1* Form1 = nullptr;
-const char* const kFormCaption = "Nembrel 1.0 \u2014 by the Nembrel team";
+const char* const kFormCaption = "Nembrel " NEMBREL_VERSION " \u2014 by the Nembrel team";
 
 namespace {
 constexpr int kClientWidth = 177;
 constexpr int kClientHeight = 73;
+
+// Accepting the file dialog with Return while its name field's completion list shows hides
+// the dialog but leaves the list open. Qt then stays in popup mode: it ignores the activation
+// of this window and routes every key to the list, so the keyboard seems dead until a click.
+// Closing the list as the dialog finishes, before the window is activated, avoids that.
+void CloseStrayPopups() {
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close()) break;
+    }
+}
 }  // namespace
 
 TForm1::TForm1(QWidget* owner)
@@ -46,7 +63,10 @@ TForm1::TForm1(QWidget* owner)
     CheckBox1 = new QCheckBox(QString::fromUtf8("Удалить повтор с оригиналом"), client);
     CheckBox1->setObjectName("CheckBox1");
     CheckBox1->setGeometry(0, 32, 177, 17);
+    FitCheckBoxCaption(CheckBox1);
     setTabOrder(Button1, CheckBox1);
+    PassRunner1 = new PassRunner(ProgressBar1, this);
+    PassRunner1->setObjectName("PassRunner1");
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
@@ -54,6 +74,7 @@ TForm1::TForm1(QWidget* owner)
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    connect(OpenDialog1, &QDialog::finished, this, &CloseStrayPopups);
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName("MainMenu1");
@@ -75,6 +96,9 @@ TForm1::TForm1(QWidget* owner)
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+    connect(PassRunner1, &PassRunner::Finished, this, &TForm1::OnPassFinished);
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, PassRunner1, &PassRunner::RequestStop);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(197, 123);
@@ -82,6 +106,7 @@ TForm1::TForm1(QWidget* owner)
 }
 
 void TForm1::Button1Click() {
+    if (PassRunner1->IsRunning()) return;
     if (!lastFileName_.isEmpty()) OpenDialog1->selectFile(lastFileName_);
     if (OpenDialog1->exec() != QDialog::Accepted) return;
     const QStringList chosen = OpenDialog1->selectedFiles();
@@ -90,7 +115,36 @@ void TForm1::Button1Click() {
 
     const dedup::DedupMode mode =
         CheckBox1->isChecked() ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne;
-    RunPassWithLiveBar(QFile::encodeName(lastFileName_).toStdString(), mode, ProgressBar1);
+    SetPassControlsEnabled(false);
+    PassRunner1->Start(QFile::encodeName(lastFileName_).toStdString(), mode);
+}
+
+void TForm1::SetPassControlsEnabled(bool enabled) {
+    Button1->setEnabled(enabled);
+    CheckBox1->setEnabled(enabled);
+    N2->setEnabled(enabled);
+}
+
+void TForm1::OnPassFinished(const dedup::PassResult&, const std::exception_ptr& failure) {
+    SetPassControlsEnabled(true);
+    Button1->setFocus();
+    // The pass's threads leave their freed memory in the C library's arenas.
+    ReleaseFreeHeap();
+    if (closeWhenStopped_) {
+        close();
+        return;
+    }
+    if (failure) ShowFailure(this, failure);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (PassRunner1->IsRunning()) {
+        closeWhenStopped_ = true;
+        PassRunner1->RequestStop();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::N2Click() {
@@ -102,7 +156,8 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N6Click() {
-    QMessageBox::about(this, QString::fromUtf8("О программе"),
-                       QString::fromUtf8("Nembrel 1.0\nУдаление повторяющихся строк.\n"
-                                         "By the Nembrel team."));
+    QMessageBox::about(
+        this, QString::fromUtf8("О программе"),
+        QString::fromUtf8("Nembrel " NEMBREL_VERSION "\nУдаление повторяющихся строк.\n"
+                          "By the Nembrel team."));
 }

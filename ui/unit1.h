@@ -1,17 +1,26 @@
 #pragma once
 // The main window: the Start button, the mode check box, the progress bar and the menu.
-// Start (also the menu's Open item and Ctrl+O) asks for a file and runs the pass on it.
+// Start (also the menu's Open item and Ctrl+O) asks for a file and starts the pass on it.
+// While the pass runs the window stays alive, Start, the check box and Open are disabled,
+// and Escape stops the pass; closing the window stops it and closes once it has ended.
+// When the pass ends the controls come back, the focus returns to Start, and a failure
+// shows in the error box.
 
 #include <QMainWindow>
 #include <QString>
+#include <exception>
+
+#include "dedup/dedup_pass.h"
 
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
+class PassRunner;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -30,19 +39,27 @@ public:
     QAction* N6;
     QProgressBar* ProgressBar1;
     QCheckBox* CheckBox1;
+    PassRunner* PassRunner1;
 
-    // Start: asks for a file and, unless cancelled, runs the pass on it with the mode of
-    // the check box. Failures leave as exceptions for the error box.
+    // Start: asks for a file and, unless cancelled, starts the pass on it with the mode of
+    // the check box; returns while the pass runs.
     void Button1Click();
     // Open: does what Start does.
     void N2Click();
-    // Exit: closes the window.
+    // Exit: closes the window (stopping a pass first).
     void N4Click();
     // About: shows the name, version and credit.
     void N6Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void SetPassControlsEnabled(bool enabled);
+    void OnPassFinished(const dedup::PassResult& result, const std::exception_ptr& failure);
+
     QString lastFileName_;
+    bool closeWhenStopped_ = false;
 };
 
 extern TForm1* Form1;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "test_files.h"
 
 namespace dedup {
@@ -13,17 +15,17 @@ using testing::ScopedLocale;
 using testing::TempDir;
 using testing::WriteFile;
 
+// Records the calls in order, positions apart.
 class RecordingProgress : public Progress {
 public:
     void SetMin(int32_t min) override { calls.push_back("min " + std::to_string(min)); }
     void SetMax(int32_t max) override { calls.push_back("max " + std::to_string(max)); }
     void SetPosition(int32_t position) override {
-        last = position;
-        ++positions;
+        if (positions.empty()) calls.push_back("positions");
+        positions.push_back(position);
     }
     std::vector<std::string> calls;
-    int32_t last = -1;
-    int positions = 0;
+    std::vector<int32_t> positions;
 };
 
 class DedupPassTest : public ::testing::Test {
@@ -90,24 +92,65 @@ INSTANTIATE_TEST_SUITE_P(
                                "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(DedupPassTest, ReportsProgressOverAllLines) {
-    WriteFile(dir / "list.txt", "b\na\nb\nc\n");
-    const PassResult result = RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress);
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"min 0", "max 4"}));
-    EXPECT_EQ(progress.last, 4);
-    EXPECT_EQ(result.lines, 4u);
-    EXPECT_EQ(result.distinct, 3u);
-    EXPECT_EQ(result.written, 3u);
-    EXPECT_FALSE(result.external);
+struct ProgressCase {
+    const char* name;
+    std::string input;
+    PassOptions options;
+    int32_t max;
+    size_t leastPositions;  // positions the bar shows at least, to move steadily
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(ProgressScale, FitsAnyCountInto32Bits) {
-    const uint64_t big = uint64_t{5} << 31;
-    EXPECT_EQ(ProgressScale(100)(100), 100);
-    EXPECT_EQ(ProgressScale(INT32_MAX)(INT32_MAX), INT32_MAX);
-    EXPECT_LE(ProgressScale(big)(big), INT32_MAX);
-    EXPECT_GT(ProgressScale(big)(big), INT32_MAX / 2);
-    EXPECT_EQ(ProgressScale(big)(0), 0);
+class ProgressContractTest : public DedupPassTest,
+                             public ::testing::WithParamInterface<ProgressCase> {};
+
+// The range is set once before any position; positions never go back and end at the
+// maximum.
+TEST_P(ProgressContractTest, RangeOnceThenPositionsUpToMax) {
+    const ProgressCase& c = GetParam();
+    WriteFile(dir / "list.txt", c.input);
+    RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, c.options);
+    EXPECT_EQ(progress.calls,
+              (std::vector<std::string>{"min 0", "max " + std::to_string(c.max), "positions"}));
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+    EXPECT_EQ(progress.positions.back(), c.max);
+    EXPECT_GE(progress.positions.size(), c.leastPositions);
+}
+
+std::string NumberedLines(int count) {
+    std::string content;
+    for (int i = 0; i < count; ++i) content += "line " + std::to_string(i * 7 % 1000) + "\n";
+    return content;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgressContractTest,
+    ::testing::Values(ProgressCase{"InMemory", NumberedLines(3000), {}, 1000000, 2},
+                      ProgressCase{"External", NumberedLines(3000),
+                                   testing::ExternalOptions(64 << 10, 512, 2), 1000000, 100},
+                      ProgressCase{"EmptyInputShowsFullBar", "", {}, 0, 1},
+                      ProgressCase{"NulFirstIsNotEmpty", std::string("\0a\n", 3), {}, 1000000, 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(DedupPassTest, ResultSaysWhatThePassDid) {
+    WriteFile(dir / "list.txt", "b\na\nb\nc\n\n");
+    PassResult result = RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress);
+    EXPECT_EQ(result.lines, 5u);
+    EXPECT_EQ(result.distinct, 4u);
+    EXPECT_EQ(result.written, 3u);
+    EXPECT_FALSE(result.external);
+    EXPECT_EQ(result.runs, 0u);
+    result = RunDedupPass(dir / "list.txt", DedupMode::DropWithOriginal, progress,
+                          testing::ExternalOptions(64 << 10, 2, 2));
+    EXPECT_EQ(result.lines, 5u);
+    EXPECT_EQ(result.distinct, 4u);
+    EXPECT_EQ(result.written, 2u);
+    EXPECT_TRUE(result.external);
+    EXPECT_EQ(result.runs, 5u);  // chunks of 2 bytes: one line each
 }
 
 TEST_F(DedupPassTest, OutputWithoutExtensionLosesTrailingFullStop) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <set>
 #include <thread>
@@ -29,6 +31,7 @@ namespace dedup {
 namespace {
 
 using testing::Exists;
+using testing::ExternalOptions;
 using testing::NullProgress;
 using testing::PassFailure;
 using testing::PassFailureInChild;
@@ -60,6 +63,7 @@ struct FaultCase {
     // Limits for a run in a child process; none runs the pass here.
     rlim_t fileSizeLimit = RLIM_INFINITY;
     rlim_t memoryLimit = RLIM_INFINITY;
+    PassOptions options = {};
 };
 
 // Names the case in test output instead of dumping its bytes.
@@ -68,8 +72,9 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 }
 
 std::string Substitute(std::string text, const std::string& in, const std::string& out) {
+    const std::string folder = out.substr(0, out.rfind('/') + 1);
     for (auto [placeholder, value] :
-         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}}) {
+         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}, {"{folder}", folder}}) {
         for (size_t at; (at = text.find(placeholder)) != std::string::npos;)
             text.replace(at, placeholder.size(), value);
     }
@@ -100,9 +105,9 @@ TEST_P(FaultMatrixTest, KeepsDataSafe) {
 
     std::string message;
     if (fault.fileSizeLimit != RLIM_INFINITY || fault.memoryLimit != RLIM_INFINITY) {
-        message = PassFailureInChild(input, fault.fileSizeLimit, fault.memoryLimit);
+        message = PassFailureInChild(input, fault.fileSizeLimit, fault.memoryLimit, fault.options);
     } else {
-        message = PassFailure(input);
+        message = PassFailure(input, fault.options);
     }
 
     EXPECT_EQ(message, Substitute(fault.message, input, output));
@@ -155,12 +160,20 @@ INSTANTIATE_TEST_SUITE_P(
                       return d / "list.txt";
                   },
                   "Cannot write file {out}: File too large", Outcome::kEarlierKept, 1 << 20},
+        FaultCase{"DiskFullWhileWritingRuns",
+                  [](const TempDir& d) {
+                      WriteFile(d / "list.txt", ManyLines(200000));
+                      return d / "list.txt";
+                  },
+                  "Cannot write file {folder}.nembrel run: File too large", Outcome::kEarlierKept,
+                  1 << 20, RLIM_INFINITY, ExternalOptions(1 << 20, 256 << 10, 0)},
         FaultCase{"OutOfMemory",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", ManyLines(2000000));
                       return d / "list.txt";
                   },
-                  "Unable to insert a line", Outcome::kEarlierKept, RLIM_INFINITY, 160u << 20},
+                  "Unable to insert a line", Outcome::kEarlierKept, RLIM_INFINITY, 160u << 20,
+                  PassOptions{uint64_t{4} << 30, {}}},
         FaultCase{"OutputIsSymlinkToInput",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", "b\na\nb\n");
@@ -176,6 +189,22 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "", Outcome::kNewOutput}),
     [](const auto& info) { return info.param.name; });
+
+// The default budget fits an address-space limit: the list that runs out of memory above
+// is sorted in runs on disk, into what the pass writes without the limit.
+TEST(MemoryLimit, DefaultBudgetFitsAddressSpaceLimit) {
+#ifdef NEMBREL_ASAN
+    GTEST_SKIP() << "the address sanitizer needs unlimited address space";
+#endif
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    WriteFile(dir / "list.txt", ManyLines(2000000));
+    EXPECT_EQ(PassFailureInChild(dir / "list.txt", RLIM_INFINITY, 160u << 20), "");
+    const std::string limited = ReadFile(dir / "list_out.txt");
+    EXPECT_EQ(PassFailure(dir / "list.txt"), "");
+    EXPECT_TRUE(ReadFile(dir / "list_out.txt") == limited);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+}
 
 struct HostileCase {
     const char* name;
@@ -198,13 +227,19 @@ TEST_P(HostileContentTest, WritesWhatTheModelSays) {
     const HostileCase& hostile = GetParam();
     ScopedLocale locale(hostile.locale);
     WriteFile(dir / "in.txt", hostile.content);
-    for (const bool drop : {false, true}) {
-        NullProgress progress;
-        RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne,
-                     progress);
-        EXPECT_EQ(ReadFile(dir / "in_out.txt"),
-                  reference::ExpectedOutput(hostile.content, hostile.locale, drop))
-            << (drop ? "DropWithOriginal" : "KeepOne");
+    // In memory; in runs of a few bytes under the smallest budget, merged two at a time;
+    // and under a budget of 1M, three at a time.
+    const PassOptions budgets[] = {
+        {}, ExternalOptions(64 << 10, 2, 2), ExternalOptions(1 << 20, 5, 3)};
+    for (const PassOptions& options : budgets) {
+        for (const bool drop : {false, true}) {
+            NullProgress progress;
+            RunDedupPass(dir / "in.txt", drop ? DedupMode::DropWithOriginal : DedupMode::KeepOne,
+                         progress, options);
+            EXPECT_EQ(ReadFile(dir / "in_out.txt"),
+                      reference::ExpectedOutput(hostile.content, hostile.locale, drop))
+                << (drop ? "DropWithOriginal" : "KeepOne") << ", budget " << options.memoryBudget;
+        }
     }
     EXPECT_EQ(ReadFile(dir / "in.txt"), hostile.content);
 }
@@ -336,6 +371,92 @@ TEST(HostileContent, InputChangingWhileRead) {
     done = true;
     writer.join();
 }
+
+// Acts once the bar passes a position: asks the pass to stop, or kills the process.
+class TriggerProgress : public Progress {
+public:
+    enum class Action { kStop, kKill };
+    TriggerProgress(int32_t at, Action action) : at_(at), action_(action) {}
+    void SetMin(int32_t) override {}
+    void SetMax(int32_t) override {}
+    void SetPosition(int32_t position) override {
+        position_ = position;
+        if (action_ == Action::kKill && position >= at_) raise(SIGKILL);
+    }
+    bool StopRequested() override { return action_ == Action::kStop && position_ >= at_; }
+    int32_t position() const { return position_; }
+
+private:
+    const int32_t at_;
+    const Action action_;
+    std::atomic<int32_t> position_{0};
+};
+
+struct TriggerCase {
+    const char* name;
+    PassOptions options;
+    int32_t at;  // on the bar's scale of 0 to 1000000
+};
+
+void PrintTo(const TriggerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InterruptedPassTest : public ::testing::TestWithParam<TriggerCase> {
+protected:
+    void SetUp() override {
+        WriteFile(dir / "list.txt", ManyLines(200000));
+        WriteFile(dir / "list_out.txt", kEarlier);
+    }
+    // Nothing of the pass is left: the input and the earlier output, as they were.
+    void ExpectUntouched() {
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+        EXPECT_EQ(ReadFile(dir / "list_out.txt"), kEarlier);
+    }
+    ScopedLocale locale{"en_US.UTF-8"};
+    TempDir dir;
+};
+
+TEST_P(InterruptedPassTest, StopLeavesNothing) {
+    TriggerProgress progress(GetParam().at, TriggerProgress::Action::kStop);
+    EXPECT_THROW(RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, GetParam().options),
+                 EAbort);
+    EXPECT_LT(progress.position(), 1000000);
+    ExpectUntouched();
+}
+
+TEST_P(InterruptedPassTest, KillLeavesNothing) {
+    const pid_t child = fork();
+    if (child == 0) {
+        TriggerProgress progress(GetParam().at, TriggerProgress::Action::kKill);
+        try {
+            RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, GetParam().options);
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the pass ended before it was killed";
+    ExpectUntouched();
+}
+
+// Positions by phase, in memory: reading to 50000, counting to 500000, sorting to
+// 850000, writing the output; in runs on disk: writing runs to 650000, then merging.
+const PassOptions kRuns = ExternalOptions(1 << 20, 128 << 10, 4);
+INSTANTIATE_TEST_SUITE_P(Phases, InterruptedPassTest,
+                         ::testing::Values(TriggerCase{"AtStart", {}, 0},
+                                           TriggerCase{"Reading", {}, 1},
+                                           TriggerCase{"Counting", {}, 50001},
+                                           TriggerCase{"Sorting", {}, 500001},
+                                           TriggerCase{"Writing", {}, 850001},
+                                           TriggerCase{"WritingLastLines", {}, 999000},
+                                           TriggerCase{"RunsReading", kRuns, 1},
+                                           TriggerCase{"RunsCounting", kRuns, 50000},
+                                           TriggerCase{"RunsWriting", kRuns, 300000},
+                                           TriggerCase{"MergeRound", kRuns, 650001},
+                                           TriggerCase{"FinalMerge", kRuns, 900000}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace dedup

@@ -57,10 +57,10 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
-std::string PassFailure(const std::string& input) {
+std::string PassFailure(const std::string& input, const PassOptions& options) {
     try {
         NullProgress progress;
-        RunDedupPass(input, DedupMode::KeepOne, progress);
+        RunDedupPass(input, DedupMode::KeepOne, progress, options);
     } catch (const Exception& e) {
         return e.Message();
     }
@@ -68,7 +68,7 @@ std::string PassFailure(const std::string& input) {
 }
 
 std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
-                               unsigned long memoryLimit) {
+                               unsigned long memoryLimit, const PassOptions& options) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return "pipe failed";
     const pid_t child = fork();
@@ -81,7 +81,7 @@ std::string PassFailureInChild(const std::string& input, unsigned long fileSizeL
         setrlimit(RLIMIT_AS, &memory);
         std::string message;
         try {
-            message = PassFailure(input);
+            message = PassFailure(input, options);
         } catch (const std::exception& e) {
             message = std::string("unexpected: ") + e.what();
         } catch (...) {
@@ -100,6 +100,19 @@ std::string PassFailureInChild(const std::string& input, unsigned long fileSizeL
     waitpid(child, &status, 0);
     if (!WIFEXITED(status)) return "child died";
     return message;
+}
+
+PassOptions ExternalOptions(uint64_t budget, uint64_t chunkBytes, uint32_t fanIn) {
+    PassOptions options;
+    options.memoryBudget = budget;
+    options.tuning.alwaysExternal = true;
+    options.tuning.minChunkBytes = 1;
+    options.tuning.maxChunkBytes = chunkBytes;
+    options.tuning.maxFanIn = fanIn;
+    // The last merge in two halves as soon as runs can be split.
+    options.tuning.parallelMergeBytes = 1;
+    options.tuning.runMarkEvery = 4;
+    return options;
 }
 
 ScopedLocale::ScopedLocale(const char* name) {

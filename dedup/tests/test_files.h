@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dedup/dedup_pass.h"
 #include "dedup/progress.h"
 
 namespace dedup::testing {
@@ -39,13 +40,18 @@ public:
 
 // Runs the pass (KeepOne) on input here and returns the message of its failure, "" when
 // it succeeds.
-std::string PassFailure(const std::string& input);
+std::string PassFailure(const std::string& input, const PassOptions& options = {});
 
 // Runs PassFailure in a child process with the given limits on file
 // size and address space. A write past the file size limit fails with EFBIG, as on a
 // full disk.
 std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
-                               unsigned long memoryLimit);
+                               unsigned long memoryLimit, const PassOptions& options = {});
+
+// Options that make even a small input take the sorted runs on disk, in chunks of at most
+// chunkBytes, merging fanIn runs at a time, the last merge in two halves, with the given
+// memory budget.
+PassOptions ExternalOptions(uint64_t budget, uint64_t chunkBytes, uint32_t fanIn);
 
 // Sets LC_ALL for the life of the object, so sorting tests do not depend on the machine.
 class ScopedLocale {

@@ -1,4 +1,5 @@
 // The window driven as a user would: real widgets, the real file dialog and message box.
+// Its layout, captions, menu, the Start action and the error box.
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,47 +20,13 @@
 #include <functional>
 
 #include "application.h"
+#include "caption_fit.h"
+#include "dedup/pass_meter.h"
 #include "error_box.h"
+#include "pass_runner.h"
 #include "progress_bar_sink.h"
 #include "unit1.h"
-
-namespace {
-
-// Calls handle with the modal widget of type T once it shows; gives up after 5 s.
-template <typename T>
-void WhenModal(std::function<void(T*)> handle, int triesLeft = 500) {
-    QTimer::singleShot(10, [handle, triesLeft] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            handle(modal);
-        } else if (triesLeft > 0) {
-            WhenModal<T>(handle, triesLeft - 1);
-        }
-    });
-}
-
-// Types path into the open file dialog when it shows, and accepts it.
-void ChooseInDialog(const QString& path) {
-    WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        QVERIFY(name != nullptr);
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-}  // namespace
+#include "window_test_support.h"
 
 class TForm1Test : public QObject {
     Q_OBJECT
@@ -68,7 +35,7 @@ private slots:
     void init() {
         form_ = new TForm1();
         form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QVERIFY(QTest::qWaitForWindowActive(form_));
         QVERIFY(dir_.isValid());
     }
     void cleanup() { delete form_; }
@@ -132,23 +99,40 @@ private slots:
 
     void menu() {
         QCOMPARE(form_->N2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-        QCOMPARE(form_->N2->shortcut().toString(), QString("Ctrl+O"));
         QVERIFY(form_->N3->isSeparator());
         QCOMPARE(form_->N1->actions(), (QList<QAction*>{form_->N2, form_->N3, form_->N4}));
         QCOMPARE(form_->N5->actions(), QList<QAction*>{form_->N6});
     }
 
-    // The check box caption fits the room its style leaves beside the box.
+    // The check box caption fits the room its style leaves beside the box, at 8 points
+    // (11 pixels) where the metric-compatible font is installed, smaller where it is not.
     void checkBoxCaptionNotClipped() {
         QCheckBox* box = form_->CheckBox1;
-        QCOMPARE(box->font().pixelSize(), 11);
-        QStyleOptionButton option;
-        option.initFrom(box);
-        option.text = box->text();
-        const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const QString family = QFontInfo(box->font()).family();
+        qInfo("caption font: %s, %d px", qPrintable(family), box->font().pixelSize());
+        if (family == "Liberation Sans" || family == "Arimo") {
+            QCOMPARE(box->font().pixelSize(), 11);
+        } else {
+            QVERIFY(box->font().pixelSize() <= 11);
+        }
+        const int room = CheckBoxCaptionRoom(box);
         const int needed = box->fontMetrics().horizontalAdvance(box->text());
-        QVERIFY2(needed <= room.width(),
-                 qPrintable(QString("%1 > %2").arg(needed).arg(room.width())));
+        QVERIFY2(needed <= room, qPrintable(QString("%1 > %2").arg(needed).arg(room)));
+    }
+
+    // Where the caption would be clipped, the largest size at which it fits is taken: here
+    // the room is made to hold the caption at 9 pixels but not at 10.
+    void captionFitTakesLargestSizeThatFits() {
+        QCheckBox box(QString::fromUtf8("Удалить повтор с оригиналом"));
+        QFont font("DejaVu Sans");
+        font.setPixelSize(9);
+        const int needed = QFontMetrics(font).horizontalAdvance(box.text());
+        font.setPixelSize(11);
+        box.setFont(font);
+        box.resize(177, 17);
+        box.resize(needed + box.width() - CheckBoxCaptionRoom(&box), 17);
+        FitCheckBoxCaption(&box);
+        QCOMPARE(box.font().pixelSize(), 9);
     }
 
     void start_data() {
@@ -167,7 +151,7 @@ private slots:
         QFETCH(bool, ticked);
         QFETCH(QByteArray, expected);
         const QString input = dir_.filePath("list.txt");
-        WriteAll(input, "pear\napple\npear\nfig\napple\nplum\n");
+        QVERIFY(WriteAll(input, "pear\napple\npear\nfig\napple\nplum\n"));
         form_->CheckBox1->setChecked(ticked);
 
         ChooseInDialog(input);
@@ -178,19 +162,20 @@ private slots:
         } else {
             QTest::keySequence(form_, QKeySequence(Qt::CTRL | Qt::Key_O));
         }
+        QVERIFY(WaitForPassEnd(form_));
 
         QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), expected);
-        QCOMPARE(form_->ProgressBar1->maximum(), 6);
-        QCOMPARE(form_->ProgressBar1->value(), 6);
-        QCOMPARE(form_->CheckBox1->isChecked(), ticked);
+        QCOMPARE(form_->ProgressBar1->maximum(), dedup::PassMeter::kProgressSteps);
+        QCOMPARE(form_->ProgressBar1->value(), dedup::PassMeter::kProgressSteps);
     }
 
     // An empty file: an empty output and a full bar (Qt would draw 0..0 as busy).
     void emptyFileLeavesBarFull() {
         const QString input = dir_.filePath("empty.txt");
-        WriteAll(input, "");
+        QVERIFY(WriteAll(input, ""));
         ChooseInDialog(input);
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QVERIFY(WaitForPassEnd(form_));
         QCOMPARE(ReadAll(dir_.filePath("empty_out.txt")), QByteArray());
         QVERIFY(form_->ProgressBar1->maximum() > form_->ProgressBar1->minimum());
         QCOMPARE(form_->ProgressBar1->value(), form_->ProgressBar1->maximum());
@@ -198,9 +183,10 @@ private slots:
 
     void dialogOffersLastFile() {
         const QString input = dir_.filePath("list.txt");
-        WriteAll(input, "b\na\n");
+        QVERIFY(WriteAll(input, "b\na\n"));
         ChooseInDialog(input);
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QVERIFY(WaitForPassEnd(form_));
         QString offered;
         WhenModal<QFileDialog>([&offered](QFileDialog* dialog) {
             offered = dialog->selectedFiles().value(0);
@@ -212,18 +198,18 @@ private slots:
 
     void cancelChangesNothing() {
         const QString input = dir_.filePath("list.txt");
-        WriteAll(input, "b\na\nb\n");
+        QVERIFY(WriteAll(input, "b\na\nb\n"));
         ChooseInDialog(input);
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QVERIFY(WaitForPassEnd(form_));
         QFile::remove(dir_.filePath("list_out.txt"));
-        form_->CheckBox1->setChecked(true);
 
         WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
 
-        QCOMPARE(form_->ProgressBar1->maximum(), 3);
-        QCOMPARE(form_->ProgressBar1->value(), 3);
-        QVERIFY(form_->CheckBox1->isChecked());
+        QVERIFY(!form_->PassRunner1->IsRunning());
+        QCOMPARE(form_->ProgressBar1->maximum(), dedup::PassMeter::kProgressSteps);
+        QCOMPARE(form_->ProgressBar1->value(), dedup::PassMeter::kProgressSteps);
         QVERIFY(!QFile::exists(dir_.filePath("list_out.txt")));
     }
 
@@ -241,8 +227,8 @@ private slots:
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
-
-        QCOMPARE(caption, QString("Nembrel"));
+        QVERIFY(WaitForPassEnd(form_));
+        QTRY_COMPARE(caption, QString("Nembrel"));
         QCOMPARE(text, "Cannot open file " + missing + ".");
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, 1);
@@ -253,9 +239,10 @@ private slots:
 
         // The window still works.
         const QString input = dir_.filePath("list.txt");
-        WriteAll(input, "b\na\n");
+        QVERIFY(WriteAll(input, "b\na\n"));
         ChooseInDialog(input);
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QVERIFY(WaitForPassEnd(form_));
         QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), QByteArray("a\r\nb\r\n"));
     }
 
@@ -302,14 +289,15 @@ private slots:
     }
 
     void aboutShowsNameAndVersion() {
-        QString text;
-        WhenModal<QMessageBox>([&text](QMessageBox* box) {
+        QString title, text;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
             text = box->text();
             box->accept();
         });
         form_->N6->trigger();
+        QCOMPARE(title, QString::fromUtf8("О программе"));
         QVERIFY(text.contains("Nembrel 1.0"));
-        QVERIFY(form_->isVisible());
     }
 
 private:

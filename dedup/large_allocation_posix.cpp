@@ -1,8 +1,8 @@
-#include "large_allocation.h"
-
 #include <sys/mman.h>
 
 #include <cstdlib>
+
+#include "large_allocation.h"
 
 namespace dedup {
 

@@ -1,47 +1,32 @@
-#include "output_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "exceptions.h"
+#include "output_file.h"
 #include "output_naming.h"
+#include "posix_temp.h"
 
 namespace dedup {
 
 namespace {
-
 constexpr size_t kBufferSize = size_t{1} << 20;
-
-std::string RandomSuffix() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::string suffix(8, 'x');
-    for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
-    return suffix;
-}
-
+constexpr char kSuffix[] = ".tmp";
 }  // namespace
 
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
     struct stat info {};
     if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        throw EFCreateError("Cannot create file " + path_);
+        throw EFCreateError(messages::CannotCreateFile(path_));
     }
-    // A short name of our own: the output's name may already be near the length limit.
-    const std::string directory = ExtractFilePath(path_);
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporaryPath_ = directory + ".nembrel-" + RandomSuffix() + ".tmp";
-        // 0666: the umask then gives the permissions of any newly created file.
-        fd_ = open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) throw EFCreateError("Cannot create file " + path_);
+    // A short name of our own when one is needed: the output's name may already be near
+    // the length limit.
+    fd_ = posix::CreateOwnFile(ExtractFilePath(path_), O_WRONLY, kSuffix, temporaryPath_);
+    if (fd_ < 0) throw EFCreateError(messages::CannotCreateFile(path_));
 }
 
 OutputFile::~OutputFile() {
@@ -52,13 +37,16 @@ void OutputFile::Discard() {
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;
+    }
+    if (!temporaryPath_.empty()) {
         unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
     }
 }
 
 void OutputFile::WriteFailed(int error) {
     Discard();
-    throw EInOutError("Cannot write file " + path_ + ": " + std::strerror(error));
+    throw EInOutError(messages::CannotWriteFile(path_, error));
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -90,17 +78,29 @@ void OutputFile::WriteAll(const char* bytes, size_t size) {
 
 void OutputFile::Commit() {
     Flush();
+    // On disk before it takes the name: a crash must never leave an empty or partial file
+    // where a good output stood.
+    if (fsync(fd_) != 0) WriteFailed(errno);
+    const std::string folder = ExtractFilePath(path_);
+    if (temporaryPath_.empty()) {
+        temporaryPath_ = posix::NameUnnamedFile(fd_, folder, kSuffix);
+        if (temporaryPath_.empty()) {
+            Discard();
+            throw EFCreateError(messages::CannotCreateFile(path_));
+        }
+    }
     if (close(fd_) != 0) {
         const int error = errno;
         fd_ = -1;
-        unlink(temporaryPath_.c_str());
-        throw EInOutError("Cannot write file " + path_ + ": " + std::strerror(error));
+        WriteFailed(error);
     }
     fd_ = -1;
     if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-        unlink(temporaryPath_.c_str());
-        throw EFCreateError("Cannot create file " + path_);
+        Discard();
+        throw EFCreateError(messages::CannotCreateFile(path_));
     }
+    temporaryPath_.clear();
+    posix::SyncFolder(folder);
 }
 
 }  // namespace dedup

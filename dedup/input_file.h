@@ -1,0 +1,39 @@
+#pragma once
+// The input, opened for reading in pieces. Only regular files open: a directory, a FIFO or
+// a device is refused at once, never waited on or read endlessly.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dedup {
+
+class InputFile {
+public:
+    // Throws EFOpenError "Cannot open file <path>" when path cannot be opened or is not a
+    // regular file.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // The size when the file was opened.
+    uint64_t Size() const { return size_; }
+
+    // Reads up to size bytes at the current position; returns how many, 0 at the end. A
+    // file that grows while it is read ends at the size it had when opened; one that
+    // shrinks ends where reading stops. Throws EInOutError "Cannot read file <path>:
+    // <reason>".
+    size_t Read(char* into, size_t size);
+
+    // Goes back to the start, to read the file again.
+    void Rewind();
+
+private:
+    std::string path_;
+    intptr_t handle_ = -1;
+    uint64_t size_ = 0;
+    uint64_t position_ = 0;
+};
+
+}  // namespace dedup

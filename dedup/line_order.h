@@ -1,0 +1,31 @@
+#pragma once
+// The line order (LineCollator::CompareLines) for merging sorted runs, where each
+// comparison is made afresh: pure-ASCII lines by their collation ranks when the locale
+// allows it (a few integer comparisons), all others through the collator.
+
+#include <cstdint>
+#include <string_view>
+
+#include "line_collator.h"
+
+namespace dedup {
+
+class LineOrder {
+public:
+    explicit LineOrder(LineCollator& collator);
+
+    // <0, 0 or >0 as a sorts before, with or after b; zero only for identical lines.
+    // asciiA and asciiB tell whether the line has no byte of 0x80 or above.
+    int Compare(std::string_view a, bool asciiA, std::string_view b, bool asciiB);
+
+    // For a pure-ASCII line when the locale allows ranks, its first 8 non-zero ranks
+    // packed big-endian, else 0. When two such lines have different prefixes, those give
+    // the order of Compare; equal prefixes say nothing.
+    uint64_t AsciiPrefix(std::string_view line, bool ascii) const;
+
+private:
+    LineCollator& collator_;
+    const bool fastPath_;
+};
+
+}  // namespace dedup

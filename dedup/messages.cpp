@@ -1,0 +1,39 @@
+#include "messages.h"
+
+#include <cstring>
+
+namespace dedup::messages {
+
+std::string CannotOpenFile(const std::string& path) {
+    return "Cannot open file " + path;
+}
+
+std::string CannotCreateFile(const std::string& path) {
+    return "Cannot create file " + path;
+}
+
+std::string CannotReadFile(const std::string& path, int error) {
+    return "Cannot read file " + path + ": " + std::strerror(error);
+}
+
+std::string CannotWriteFile(const std::string& path, int error) {
+    return "Cannot write file " + path + ": " + std::strerror(error);
+}
+
+std::string RunFileName(const std::string& folder) {
+    return folder + ".nembrel run";
+}
+
+std::string UnableToInsertLine() {
+    return "Unable to insert a line";
+}
+
+std::string ListIndexOutOfBounds(int64_t index) {
+    return "List index out of bounds (" + std::to_string(index) + ")";
+}
+
+std::string OperationAborted() {
+    return "Operation aborted";
+}
+
+}  // namespace dedup::messages

@@ -1,0 +1,35 @@
+#pragma once
+// Every text the user can see in the error box, built in one place so that wording stays
+// the same wherever a failure is raised.
+
+#include <cstdint>
+#include <string>
+
+namespace dedup::messages {
+
+// "Cannot open file <path>"
+std::string CannotOpenFile(const std::string& path);
+
+// "Cannot create file <path>"
+std::string CannotCreateFile(const std::string& path);
+
+// "Cannot read file <path>: <reason>", the reason from the error number.
+std::string CannotReadFile(const std::string& path, int error);
+
+// "Cannot write file <path>: <reason>", the reason from the error number.
+std::string CannotWriteFile(const std::string& path, int error);
+
+// The name that stands for the pass's unnamed sorted runs in folder (the output's
+// folder, ending in its delimiter): "<folder>.nembrel run".
+std::string RunFileName(const std::string& folder);
+
+// "Unable to insert a line"
+std::string UnableToInsertLine();
+
+// "List index out of bounds (<index>)"
+std::string ListIndexOutOfBounds(int64_t index);
+
+// "Operation aborted": never shown, the error box drops an abort.
+std::string OperationAborted();
+
+}  // namespace dedup::messages

@@ -1,0 +1,23 @@
+#pragma once
+// For the POSIX implementations of the file seams only: creating the pass's own files in
+// a folder, unnamed where the file system allows it.
+
+#include <string>
+
+namespace dedup::posix {
+
+// Opens a new file in folder (ending in its delimiter) with extra open flags (O_WRONLY or
+// O_RDWR). Unnamed (O_TMPFILE) when the file system allows it, so that nothing is left
+// behind whatever happens to the process, and name is then empty; otherwise a hidden
+// ".nembrel-<random><suffix>" whose path goes to name. Returns the descriptor, or -1 with
+// errno set.
+int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std::string& name);
+
+// Gives the unnamed file fd a hidden name in folder, for a rename; returns it, or "" with
+// errno set.
+std::string NameUnnamedFile(int fd, const std::string& folder, const char* suffix);
+
+// Flushes the folder's entry list to disk, so that a rename in it survives a crash.
+void SyncFolder(const std::string& folder);
+
+}  // namespace dedup::posix

@@ -1,0 +1,40 @@
+#pragma once
+// A file of the pass's own data (a sorted run) in the output's folder: the output must fit
+// there anyway, and /tmp is often held in memory. Unnamed where the file system allows it,
+// so that a pass killed at any moment leaves nothing behind; otherwise it gets a hidden
+// name that is removed as soon as the file is open. Either way the file is gone when the
+// object is.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dedup {
+
+class ScratchFile {
+public:
+    // folder ends in its delimiter ("" for the current one). Throws EFCreateError "Cannot
+    // create file <folder>.nembrel run".
+    explicit ScratchFile(const std::string& folder);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    // Appends bytes. Throws EInOutError "Cannot write file <folder>.nembrel run: <reason>"
+    // (a full disk, say).
+    void Write(const char* bytes, size_t size);
+
+    // Reads up to size bytes from offset; returns how many, 0 at the end. Throws
+    // EInOutError "Cannot read file <folder>.nembrel run: <reason>".
+    size_t ReadAt(uint64_t offset, char* into, size_t size);
+
+    // Bytes written so far.
+    uint64_t Size() const { return size_; }
+
+private:
+    std::string folder_;
+    intptr_t handle_ = -1;
+    uint64_t size_ = 0;
+};
+
+}  // namespace dedup

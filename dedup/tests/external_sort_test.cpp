@@ -1,0 +1,133 @@
+// The sorted runs on disk must give, byte for byte, what the pass gives in memory, for any
+// budget, chunk length and number of runs merged at once.
+
+#include <gtest/gtest.h>
+
+#include "dedup/dedup_pass.h"
+#include "test_files.h"
+
+namespace dedup {
+namespace {
+
+using testing::ExternalOptions;
+using testing::NullProgress;
+using testing::ReadFile;
+using testing::ScopedLocale;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct RandomCase {
+    const char* name;
+    const char* locale;
+    uint32_t seed;
+    int lines;
+    PassOptions external;
+};
+
+void PrintTo(const RandomCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Lines from a small vocabulary, so that repeats fall in different chunks: case variants,
+// shared prefixes, Cyrillic, accents, bad bytes, tabs, empty lines, every kind of break.
+std::string RandomContent(uint32_t seed, int lines) {
+    static const char* const kWords[] = {"apple", "Apple", "APPLE", "ключ", "Ключ", "caf\xc3\xa9",
+                                         "cafe",  "\xff",  "a\tb",  "",     "zz",   "a-b",
+                                         "ab",    "a b",   "10",    "9",    "ёж",   "Straße"};
+    static const char* const kBreaks[] = {"\n", "\r\n", "\r", "\n\r"};
+    std::string content;
+    uint32_t state = seed;
+    auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int i = 0; i < lines; ++i) {
+        const int words = static_cast<int>(next() % 3);
+        for (int w = 0; w <= words; ++w) content += kWords[next() % std::size(kWords)];
+        if (next() % 4 == 0) content += std::to_string(next() % 50);
+        content += kBreaks[next() % std::size(kBreaks)];
+    }
+    return content;
+}
+
+class ExternalSortTest : public ::testing::TestWithParam<RandomCase> {
+protected:
+    // Runs the pass with options in both modes; returns both outputs and checks that the
+    // pass left nothing of its own.
+    std::string Run(const PassOptions& options, PassResult* last = nullptr) {
+        std::string outputs;
+        for (const DedupMode mode : {DedupMode::KeepOne, DedupMode::DropWithOriginal}) {
+            NullProgress progress;
+            const PassResult result = RunDedupPass(dir / "in.txt", mode, progress, options);
+            if (last != nullptr) *last = result;
+            outputs += ReadFile(dir / "in_out.txt") + "|";
+            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.txt", "in_out.txt"}));
+        }
+        return outputs;
+    }
+
+    TempDir dir;
+};
+
+TEST_P(ExternalSortTest, SameBytesAsInMemory) {
+    const RandomCase& c = GetParam();
+    ScopedLocale locale(c.locale);
+    WriteFile(dir / "in.txt", RandomContent(c.seed, c.lines));
+    PassResult inMemory, external;
+    const std::string expected = Run({}, &inMemory);
+    EXPECT_TRUE(Run(c.external, &external) == expected);
+    EXPECT_FALSE(inMemory.external);
+    EXPECT_TRUE(external.external);
+    EXPECT_GT(external.runs, 1u);
+    EXPECT_EQ(external.lines, inMemory.lines);
+    EXPECT_EQ(external.distinct, inMemory.distinct);
+    EXPECT_EQ(external.written, inMemory.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ExternalSortTest,
+    ::testing::Values(
+        RandomCase{"TinyChunksTwoWayMerge", "en_US.UTF-8", 1, 300,
+                   ExternalOptions(64 << 10, 16, 2)},
+        RandomCase{"SmallChunksThreeWayMerge", "ru_RU.UTF-8", 2, 2000,
+                   ExternalOptions(64 << 10, 200, 3)},
+        RandomCase{"Budget64K", "en_US.UTF-8", 3, 20000, ExternalOptions(64 << 10, 1 << 20, 0)},
+        RandomCase{"Budget1M", "de_DE.UTF-8", 4, 60000, ExternalOptions(1 << 20, 1 << 20, 0)},
+        RandomCase{"NoAsciiFastPath", "da_DK.UTF-8", 5, 2000, ExternalOptions(64 << 10, 300, 2)},
+        RandomCase{"Cp1251", "ru_RU.CP1251", 6, 2000, ExternalOptions(64 << 10, 300, 4)},
+        RandomCase{"RootCollation", "C", 7, 2000, ExternalOptions(64 << 10, 100, 2)}),
+    [](const auto& info) { return info.param.name; });
+
+// A line longer than a chunk makes its own chunk, beyond the budget.
+TEST(ExternalSort, LineLongerThanChunk) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    const std::string longLine(300 << 10, 'w');
+    WriteFile(dir / "in.txt", "b\n" + longLine + "\na\n" + longLine + "\r\nb");
+    NullProgress progress;
+    const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::KeepOne, progress,
+                                           ExternalOptions(64 << 10, 4 << 10, 2));
+    EXPECT_TRUE(result.external);
+    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == "a\r\nb\r\n" + longLine + "\r\n");
+    EXPECT_EQ(result.lines, 5u);
+}
+
+// Short lines cost more than their bytes: a file small enough for the budget whose lines
+// are not goes to disk once its lines are counted.
+TEST(ExternalSort, ManyShortLinesGoToDisk) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 200000; ++i)
+        content += static_cast<char>('a' + i * 7919 % 26) + std::string("\n");
+    WriteFile(dir / "in.txt", content);
+    NullProgress progress;
+    PassOptions options;
+    options.memoryBudget = 2 << 20;
+    const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::KeepOne, progress, options);
+    EXPECT_TRUE(result.external);
+    EXPECT_EQ(result.lines, 200000u);
+    std::string expected;
+    for (char c = 'a'; c <= 'z'; ++c) expected += std::string(1, c) + "\r\n";
+    EXPECT_EQ(ReadFile(dir / "in_out.txt"), expected);
+}
+
+}  // namespace
+}  // namespace dedup

@@ -1,0 +1,5 @@
+#include "heap_release.h"
+
+void LimitHeapRetention() {}
+
+void ReleaseFreeHeap() {}
