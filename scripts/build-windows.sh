@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 xvfb openbox xdotool
 source scripts/wine-env.sh
+trap 'wineserver -k 2>/dev/null || true' EXIT
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build build-windows

@@ -1,10 +1,10 @@
 #include "error_box.h"
 
+#include "dedup/windows_files.h"
 #include "shell/error_text.h"
-#include "wide_text.h"
 
 void ShowErrorBox(HWND owner, std::string_view message) {
-    const std::wstring text = Widen(shell::ErrorBoxText(message));
+    const std::wstring text = dedup::windows::WidePath(shell::ErrorBoxText(message));
     MessageBoxW(owner, text.c_str(), L"Nembrel", MB_OK | MB_ICONERROR);
 }
 
