@@ -13,6 +13,11 @@ struct TextCase {
     const char* shown;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << '"' << c.message << '"';
+}
+
 class ErrorBoxTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ErrorBoxTextTest, AppendsAFullStopAfterACharacterThatSortsAfterIt) {

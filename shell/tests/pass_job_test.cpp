@@ -110,6 +110,12 @@ struct ViewCase {
     shell::BarView view;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << (c.figures.rangeSet ? "range " : "no range ") << c.figures.min << ".." << c.figures.max
+        << " at " << c.figures.position;
+}
+
 class BarViewTest : public testing::TestWithParam<ViewCase> {};
 
 TEST_P(BarViewTest, ShowsBusyThenTheRangeAndAPassOverNothingFull) {
