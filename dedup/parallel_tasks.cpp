@@ -10,6 +10,7 @@
 namespace dedup {
 
 void RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel) {
+    if (tasks.empty()) return;  // no helper threads to count down from
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureMutex;
