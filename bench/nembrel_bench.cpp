@@ -6,15 +6,13 @@
 // and exits 1; SIGINT and SIGTERM stop the pass cleanly (nothing of it is left) and exit
 // with 130 and 143.
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench_platform.h"
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
 #include "dedup/memory_budget.h"
@@ -68,26 +66,23 @@ int main(int argc, char** argv) {
     dedup::PassOptions options;
     std::string input;
     bool trace = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--drop-with-original") == 0) {
+    const std::vector<std::string> args = Arguments(argc, argv);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--drop-with-original") {
             mode = dedup::DedupMode::DropWithOriginal;
-        } else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc) {
-            if (!dedup::ParseMemorySize(argv[++i], options.memoryBudget)) return Usage();
-        } else if (std::strcmp(argv[i], "--trace") == 0) {
+        } else if (args[i] == "--memory" && i + 1 < args.size()) {
+            if (!dedup::ParseMemorySize(args[++i], options.memoryBudget)) return Usage();
+        } else if (args[i] == "--trace") {
             trace = true;
-        } else if (input.empty() && argv[i][0] != '-') {
-            input = argv[i];
+        } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
+            input = args[i];
         } else {
             return Usage();
         }
     }
     if (input.empty()) return Usage();
 
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    OnStopRequest(OnStopSignal);
 
     CountingProgress progress(trace);
     const auto start = std::chrono::steady_clock::now();
@@ -103,14 +98,12 @@ int main(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "lines %llu distinct %llu written %llu seconds %.3f peak_mib %.1f progress %ld "
         "external %d runs %u\n",
         static_cast<unsigned long long>(result.lines),
         static_cast<unsigned long long>(result.distinct),
-        static_cast<unsigned long long>(result.written), seconds, usage.ru_maxrss / 1024.0,
+        static_cast<unsigned long long>(result.written), seconds, PeakMemoryMiB(),
         progress.updates(), result.external ? 1 : 0, result.runs);
     return 0;
 }

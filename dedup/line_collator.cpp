@@ -1,229 +1,23 @@
 #include "line_collator.h"
 
-#include <unicode/uset.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
-#include <cstring>
-#include <map>
-#include <mutex>
 #include <numeric>
-#include <optional>
 #include <vector>
 
 #include "byte_order.h"
-#include "exceptions.h"
+
+// What LineCollator does alike on every platform, on top of its Compare and AppendSortKey.
 
 namespace dedup {
-
-// What every collator of one locale shares; made once per locale and process.
-struct LineCollator::Shared {
-    std::optional<CollationRanks::ByteTable> bytes;  // 8-bit charsets: each byte's character
-    bool asciiFastPath = false;
-    std::array<uint8_t, 128> asciiRanks{};
-    std::mutex ranksMutex;
-    bool ranksBuilt = false;
-    std::unique_ptr<const CollationRanks> ranks;
-};
-
-namespace {
-
-bool IsUtf8(std::string_view charset) {
-    std::string folded;
-    for (char c : charset) {
-        if (c != '-' && c != '_')
-            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return folded == "utf8";
-}
-
-// Each byte's character in an 8-bit charset; U+FFFD for the bytes that are none.
-CollationRanks::ByteTable ByteTableOf(UConverter* converter, const std::string& charset) {
-    const std::array<bool, 256> unassigned = UnassignedBytes(charset);
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    CollationRanks::ByteTable table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        const char in = static_cast<char>(byte);
-        UChar out[4];
-        status = U_ZERO_ERROR;
-        ucnv_resetToUnicode(converter);
-        const int32_t length = ucnv_toUChars(converter, out, 4, &in, 1, &status);
-        const bool character = U_SUCCESS(status) && length == 1 && !unassigned[byte];
-        table[byte] = character ? out[0] : u'\uFFFD';
-    }
-    return table;
-}
-
-}  // namespace
-
-LineCollator::LineCollator(std::string_view posixLocaleName) {
-    const CollationLocale locale = ParseLocaleName(posixLocaleName);
-    UErrorCode status = U_ZERO_ERROR;
-    collator_.adoptInstead(ucol_open(locale.icuLocale.c_str(), &status));
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        collator_.adoptInstead(ucol_open("", &status));
-    }
-    if (U_FAILURE(status)) ThrowOutOfResources();
-    ucol_setStrength(collator_.getAlias(), UCOL_SECONDARY);
-
-    static std::mutex cacheMutex;
-    static std::map<std::string, std::shared_ptr<Shared>> cache;
-    std::lock_guard<std::mutex> lock(cacheMutex);
-    std::shared_ptr<Shared>& shared = cache[std::string(posixLocaleName)];
-    const bool known = shared != nullptr;
-    if (!known) shared = std::make_shared<Shared>();
-    shared_ = shared;
-
-    if (!IsUtf8(locale.charset)) {
-        status = U_ZERO_ERROR;
-        icu::LocalUConverterPointer converter(ucnv_open(locale.charset.c_str(), &status));
-        if (U_SUCCESS(status) && ucnv_getMaxCharSize(converter.getAlias()) == 1) {
-            // 8-bit sets decode through a table: faster, and bytes the system holds to be
-            // no character become U+FFFD, as bad UTF-8 does.
-            if (!known) shared_->bytes = ByteTableOf(converter.getAlias(), locale.charset);
-        } else if (U_SUCCESS(status)) {
-            converter_ = std::move(converter);
-        }
-    }
-    // Checking the fast path costs thousands of sort keys: once per locale and process.
-    if (known) {
-        asciiFastPath_ = shared_->asciiFastPath;
-        asciiRanks_ = shared_->asciiRanks;
-    } else {
-        BuildAsciiFastPath();
-        shared_->asciiFastPath = asciiFastPath_;
-        shared_->asciiRanks = asciiRanks_;
-    }
-}
-
-std::unique_ptr<LineCollator> LineCollator::Clone() const {
-    std::unique_ptr<LineCollator> copy(new LineCollator());
-    UErrorCode status = U_ZERO_ERROR;
-    copy->collator_.adoptInstead(ucol_clone(collator_.getAlias(), &status));
-    if (U_FAILURE(status)) ThrowOutOfResources();
-    if (converter_.isValid()) {
-        copy->converter_.adoptInstead(ucnv_clone(converter_.getAlias(), &status));
-        if (U_FAILURE(status)) ThrowOutOfResources();
-    }
-    copy->shared_ = shared_;
-    copy->asciiRanks_ = asciiRanks_;
-    copy->asciiFastPath_ = asciiFastPath_;
-    return copy;
-}
-
-const CollationRanks* LineCollator::Ranks() {
-    std::lock_guard<std::mutex> lock(shared_->ranksMutex);
-    if (!shared_->ranksBuilt) {
-        if (!converter_.isValid()) {
-            const CollationRanks::ByteTable* bytes = shared_->bytes ? &*shared_->bytes : nullptr;
-            auto ranks = CollationRanks::Build(collator_.getAlias(), bytes);
-            // The ASCII lines' order must be the same in both: their merge compares ranks.
-            for (int c = 1; c < 0x80 && ranks != nullptr && asciiFastPath_; ++c) {
-                const char byte = static_cast<char>(c);
-                if (c != '\r' && c != '\n' && !ranks->Covers(std::string_view(&byte, 1)))
-                    ranks = nullptr;
-            }
-            shared_->ranks = std::move(ranks);
-        }
-        shared_->ranksBuilt = true;
-    }
-    return shared_->ranks.get();
-}
-
-std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer) {
-    line = line.substr(0, std::min(line.size(), kMaxCollatedBytes));
-    // Every byte gives at most one UTF-16 unit, except a 4-byte UTF-8 sequence which
-    // gives two; size() + 1 units are always enough.
-    if (buffer.size() < line.size() + 1) buffer.resize(line.size() + 1);
-    if (shared_->bytes) {
-        const CollationRanks::ByteTable& table = *shared_->bytes;
-        for (size_t i = 0; i < line.size(); ++i)
-            buffer[i] = table[static_cast<unsigned char>(line[i])];
-        return {buffer.data(), line.size()};
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    if (!converter_.isValid()) {
-        u_strFromUTF8WithSub(buffer.data(), static_cast<int32_t>(buffer.size()), &length,
-                             line.data(), static_cast<int32_t>(line.size()), 0xFFFD, nullptr,
-                             &status);
-    } else {
-        length =
-            ucnv_toUChars(converter_.getAlias(), buffer.data(), static_cast<int32_t>(buffer.size()),
-                          line.data(), static_cast<int32_t>(line.size()), &status);
-    }
-    if (status == U_BUFFER_OVERFLOW_ERROR || status == U_MEMORY_ALLOCATION_ERROR)
-        ThrowOutOfResources();
-    if (U_FAILURE(status)) length = 0;
-    return {buffer.data(), static_cast<size_t>(length)};
-}
-
-int LineCollator::Compare(std::string_view a, std::string_view b) {
-    const std::u16string_view first = Decode(a, first_);
-    const std::u16string_view second = Decode(b, second_);
-    return ucol_strcoll(collator_.getAlias(), first.data(), static_cast<int32_t>(first.size()),
-                        second.data(), static_cast<int32_t>(second.size()));
-}
 
 int LineCollator::CompareLines(std::string_view a, std::string_view b) {
     const int order = Compare(a, b);
     return order != 0 ? order : CompareBytes(a, b);
 }
 
-void LineCollator::AppendSortKey(std::string_view line, std::string& out) {
-    const std::u16string_view text = Decode(line, first_);
-    if (keyBuffer_.size() < 64) keyBuffer_.resize(64);
-    for (;;) {
-        const int32_t needed = ucol_getSortKey(
-            collator_.getAlias(), text.data(), static_cast<int32_t>(text.size()),
-            reinterpret_cast<uint8_t*>(keyBuffer_.data()), static_cast<int32_t>(keyBuffer_.size()));
-        if (needed <= 0) ThrowOutOfResources();
-        if (static_cast<size_t>(needed) <= keyBuffer_.size()) {
-            out.append(keyBuffer_.data(), static_cast<size_t>(needed) - 1);
-            return;
-        }
-        keyBuffer_.resize(static_cast<size_t>(needed) * 2);
-    }
-}
-
-void LineCollator::BuildAsciiFastPath() {
-    asciiFastPath_ = false;
+bool LineCollator::RankAsciiAlphabet(const std::vector<char>& alphabet) {
     asciiRanks_.fill(0);
-
-    // Every byte below 0x80 that a line can hold must decode to the same code point.
-    std::vector<char> alphabet;
-    for (int c = 1; c < 0x80; ++c) {
-        if (c == '\r' || c == '\n') continue;
-        const char byte = static_cast<char>(c);
-        const std::u16string_view decoded = Decode(std::string_view(&byte, 1), first_);
-        if (decoded.size() != 1 || decoded[0] != static_cast<char16_t>(c)) return;
-        alphabet.push_back(byte);
-    }
-
-    // No contraction or prefix rule may be made of ASCII characters alone ("ch", "aa").
-    UErrorCode status = U_ZERO_ERROR;
-    icu::LocalUSetPointer contractions(uset_openEmpty());
-    ucol_getContractionsAndExpansions(collator_.getAlias(), contractions.getAlias(), nullptr, true,
-                                      &status);
-    bool asciiContraction = U_FAILURE(status);
-    UChar item[256];
-    for (int32_t i = 0, n = uset_getItemCount(contractions.getAlias()); i < n && !asciiContraction;
-         ++i) {
-        UChar32 start, end;
-        status = U_ZERO_ERROR;
-        const int32_t length =
-            uset_getItem(contractions.getAlias(), i, &start, &end, item, 256, &status);
-        if (U_FAILURE(status)) {
-            asciiContraction = true;
-        } else if (length > 0) {
-            asciiContraction = std::all_of(item, item + length, [](UChar u) { return u < 0x80; });
-        }
-    }
-    if (asciiContraction) return;
-
-    // Dense ranks from ICU's order of the single characters; 0 for ignorable ones.
+    // Dense ranks from the collation's order of the single characters; 0 for ignored ones.
     auto compareChars = [&](char a, char b) {
         return Compare(std::string_view(&a, 1), std::string_view(&b, 1));
     };
@@ -239,8 +33,9 @@ void LineCollator::BuildAsciiFastPath() {
         asciiRanks_[static_cast<unsigned char>(ordered[i])] = rank;
     }
 
-    // Check the ranks against ICU on every string of up to two characters: this catches
-    // expansions, context and secondary differences the single characters cannot show.
+    // Check the ranks against the sort keys on every string of up to two characters: this
+    // catches expansions, contractions, context and secondary differences the single
+    // characters cannot show.
     std::vector<std::string> samples{std::string()};
     for (char a : alphabet) {
         samples.emplace_back(1, a);
@@ -264,10 +59,10 @@ void LineCollator::BuildAsciiFastPath() {
         const int byRank = ranksOf(samples[order[i - 1]]).compare(ranksOf(samples[order[i]]));
         if ((byKey < 0) != (byRank < 0) || (byKey == 0) != (byRank == 0)) {
             asciiRanks_.fill(0);
-            return;
+            return false;
         }
     }
-    asciiFastPath_ = true;
+    return true;
 }
 
 }  // namespace dedup

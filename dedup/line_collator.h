@@ -2,16 +2,15 @@
 // The order of lines: the collation of the user's locale at secondary strength (letter
 // case ignored, accents significant), lines decoded from the locale's character set;
 // equal lines under the collation are then ordered by their raw bytes, so identical
-// lines always stand together.
-
-#include <unicode/ucnv.h>
-#include <unicode/ucol.h>
+// lines always stand together. The collation is the platform's: ICU on Linux
+// (line_collator_icu.cpp), the system's own on Windows (line_collator_windows.cpp).
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collation_locale.h"
 #include "collation_ranks.h"
@@ -24,6 +23,7 @@ public:
     // "Unable to insert a line" when ICU cannot (it fails only when memory runs out; an
     // unknown locale falls back to the root collation, an unknown charset to UTF-8).
     explicit LineCollator(std::string_view posixLocaleName);
+    ~LineCollator();
     LineCollator(const LineCollator&) = delete;
     LineCollator& operator=(const LineCollator&) = delete;
 
@@ -61,10 +61,14 @@ private:
     LineCollator() = default;
     std::u16string_view Decode(std::string_view line, std::u16string& buffer);
     void BuildAsciiFastPath();
+    // Sets AsciiRanks from the collation's order of the characters of alphabet (bytes below
+    // 0x80) and checks them against sort keys on every string of up to two of them. True
+    // when they give the collation's order; otherwise the ranks are cleared.
+    bool RankAsciiAlphabet(const std::vector<char>& alphabet);
 
-    icu::LocalUCollatorPointer collator_;
-    icu::LocalUConverterPointer converter_;  // multi-byte charsets other than UTF-8
-    std::shared_ptr<Shared> shared_;         // what all collators of the locale share
+    struct Platform;                      // the collation service and its decoder
+    std::unique_ptr<Platform> platform_;  // never null
+    std::shared_ptr<Shared> shared_;      // what all collators of the locale share
     std::u16string first_, second_;
     std::string keyBuffer_;
     std::array<uint8_t, 128> asciiRanks_{};

@@ -30,6 +30,8 @@ public:
     void Commit();
 
 private:
+    static constexpr size_t kBufferSize = size_t{1} << 20;
+
     void Flush();
     void WriteAll(const char* bytes, size_t size);
     void Discard();

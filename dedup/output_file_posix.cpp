@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "exceptions.h"
 #include "output_file.h"
@@ -13,7 +12,6 @@
 namespace dedup {
 
 namespace {
-constexpr size_t kBufferSize = size_t{1} << 20;
 constexpr char kSuffix[] = ".tmp";
 }  // namespace
 
@@ -29,10 +27,6 @@ OutputFile::OutputFile(std::string path)
     if (fd_ < 0) throw EFCreateError(messages::CannotCreateFile(path_));
 }
 
-OutputFile::~OutputFile() {
-    Discard();
-}
-
 void OutputFile::Discard() {
     if (fd_ >= 0) {
         close(fd_);
@@ -42,26 +36,6 @@ void OutputFile::Discard() {
         unlink(temporaryPath_.c_str());
         temporaryPath_.clear();
     }
-}
-
-void OutputFile::WriteFailed(int error) {
-    Discard();
-    throw EInOutError(messages::CannotWriteFile(path_, error));
-}
-
-void OutputFile::Write(std::string_view bytes) {
-    if (used_ + bytes.size() > kBufferSize) Flush();
-    if (bytes.size() > kBufferSize) {
-        WriteAll(bytes.data(), bytes.size());
-        return;
-    }
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-}
-
-void OutputFile::Flush() {
-    WriteAll(buffer_.get(), used_);
-    used_ = 0;
 }
 
 void OutputFile::WriteAll(const char* bytes, size_t size) {

@@ -7,8 +7,9 @@
 
 namespace dedup {
 
-// The characters that end a directory part. A Windows build would use "\\:".
-inline constexpr std::string_view kPathDelimiters = "/";
+// The characters that end a directory part: "/" on POSIX systems; on Windows "\\", "/"
+// and the drive's ":" (path_delimiters_<platform>.cpp).
+extern const std::string_view kPathDelimiters;
 
 // Everything up to and including the last path delimiter; empty when there is none.
 std::string ExtractFilePath(std::string_view path);

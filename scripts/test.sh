@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Release build in build/, then the same tests
 # built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Between the
-# two it builds the Debian package from the Release build and checks it.
+# two it builds the Debian package from the Release build and checks it. Last, the Windows
+# build, cross-built into build-windows/ and tested under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,3 +16,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 (cd build-asan && ctest --output-on-failure -j"$(nproc)")
+
+scripts/test-windows.sh

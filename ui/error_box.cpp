@@ -4,10 +4,10 @@
 #include <QMessageBox>
 
 #include "dedup/exceptions.h"
+#include "shell/error_text.h"
 
 QString ErrorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
-    return message;
+    return QString::fromStdString(shell::ErrorBoxText(message.toStdString()));
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {

@@ -1,10 +1,5 @@
 #include "test_files.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -19,12 +14,6 @@ namespace dedup::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "nembrel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
 TempDir::~TempDir() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -33,7 +22,7 @@ TempDir::~TempDir() {
 std::vector<std::string> TempDir::Names() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(path_))
-        names.push_back(entry.path().filename());
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -67,41 +56,6 @@ std::string PassFailure(const std::string& input, const PassOptions& options) {
     return "";
 }
 
-std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
-                               unsigned long memoryLimit, const PassOptions& options) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{fileSizeLimit, fileSizeLimit};
-        const rlimit memory{memoryLimit, memoryLimit};
-        setrlimit(RLIMIT_FSIZE, &fileSize);
-        setrlimit(RLIMIT_AS, &memory);
-        std::string message;
-        try {
-            message = PassFailure(input, options);
-        } catch (const std::exception& e) {
-            message = std::string("unexpected: ") + e.what();
-        } catch (...) {
-            message = "unexpected exception";
-        }
-        (void)!write(pipeFds[1], message.data(), message.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string message;
-    char chunk[256];
-    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;)
-        message.append(chunk, got);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) return "child died";
-    return message;
-}
-
 PassOptions ExternalOptions(uint64_t budget, uint64_t chunkBytes, uint32_t fanIn) {
     PassOptions options;
     options.memoryBudget = budget;
@@ -113,21 +67,6 @@ PassOptions ExternalOptions(uint64_t budget, uint64_t chunkBytes, uint32_t fanIn
     options.tuning.parallelMergeBytes = 1;
     options.tuning.runMarkEvery = 4;
     return options;
-}
-
-ScopedLocale::ScopedLocale(const char* name) {
-    const char* old = std::getenv("LC_ALL");
-    hadValue_ = old != nullptr;
-    if (hadValue_) saved_ = old;
-    setenv("LC_ALL", name, 1);
-}
-
-ScopedLocale::~ScopedLocale() {
-    if (hadValue_) {
-        setenv("LC_ALL", saved_.c_str(), 1);
-    } else {
-        unsetenv("LC_ALL");
-    }
 }
 
 }  // namespace dedup::testing

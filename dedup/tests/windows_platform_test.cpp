@@ -1,0 +1,135 @@
+// What only the Windows build does: paths with drives and backslashes, the input shared for
+// reading only, the output's faults as Windows has them, and the system's collation.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "dedup/dedup_pass.h"
+#include "dedup/input_file.h"
+#include "dedup/line_collator.h"
+#include "dedup/output_naming.h"
+#include "test_files.h"
+
+namespace dedup {
+namespace {
+
+using testing::PassFailure;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct NamingCase {
+    const char* input;
+    const char* output;
+};
+
+class WindowsNamingTest : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(WindowsNamingTest, DrivesAndBothSlashesEndTheFolder) {
+    EXPECT_EQ(OutputFileNameFor(GetParam().input), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsNamingTest,
+    ::testing::Values(NamingCase{"C:\\data\\list.txt", "C:\\data\\list_out.txt"},
+                      NamingCase{"C:\\data\\a.b.c", "C:\\data\\a.b_out.c"},
+                      NamingCase{"C:\\my.dir\\list", "C:\\my.dir\\list_out."},
+                      NamingCase{"C:\\data\\.txt", "C:\\data\\.txt_out.txt"},
+                      NamingCase{"C:list.txt", "C:list_out.txt"},
+                      NamingCase{"C:/my.dir/list.txt", "C:/my.dir/list_out.txt"},
+                      NamingCase{"\\\\server\\share\\x.y\\z", "\\\\server\\share\\x.y\\z_out."}));
+
+std::wstring Wide(const std::string& path) {
+    return std::wstring(path.begin(), path.end());  // the test folders' paths are ASCII
+}
+
+TEST(WindowsInput, OthersMayReadButNotWriteWhileItIsRead) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "b\na\n");
+    InputFile input(dir / "in.txt");
+    const HANDLE reader =
+        CreateFileW(Wide(dir / "in.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+    const HANDLE writer =
+        CreateFileW(Wide(dir / "in.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+}
+
+TEST(WindowsInput, AFileThatAnotherProgramWritesCannotBeOpened) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "b\na\n");
+    const HANDLE writer = CreateFileW(Wide(dir / "in.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(PassFailure(dir / "in.txt"), "Cannot open file " + (dir / "in.txt"));
+    CloseHandle(writer);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.txt"});
+}
+
+TEST(WindowsOutput, AFolderAtTheOutputsNameIsNotReplaced) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "b\na\n");
+    ASSERT_TRUE(CreateDirectoryW(Wide(dir / "in_out.txt").c_str(), nullptr));
+    EXPECT_EQ(PassFailure(dir / "in.txt"), "Cannot create file " + (dir / "in_out.txt"));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.txt", "in_out.txt"}));
+}
+
+TEST(WindowsOutput, AMissingFolderFailsBeforeAnythingIsRead) {
+    TempDir dir;
+    EXPECT_EQ(PassFailure(dir / "none\\in.txt"),
+              "Cannot create file " + (dir / "none\\in_out.txt"));
+}
+
+TEST(WindowsOutput, ReplacesAnEarlierOutputWhole) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "b\na\nb\n");
+    WriteFile(dir / "in_out.txt", "an earlier output, longer than the new one\r\n");
+    EXPECT_EQ(PassFailure(dir / "in.txt"), "");
+    EXPECT_EQ(ReadFile(dir / "in_out.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.txt", "in_out.txt"}));
+}
+
+// The user's default locale: whatever it is, case is ignored and identical lines meet.
+TEST(WindowsCollation, CaseVariantsCollateEqualThenByBytes) {
+    LineCollator collator(UserCollationLocaleName());
+    EXPECT_EQ(collator.Compare("Apple", "apple"), 0);
+    EXPECT_LT(collator.Compare("apple", "Banana"), 0);
+    EXPECT_EQ(collator.Compare("\xD0\x81\xD0\xB6", "\xD1\x91\xD0\xB6"), 0);  // UTF-8 Ёж, ёж
+    EXPECT_NE(collator.CompareLines("Apple", "apple"), 0);
+    EXPECT_EQ(collator.CompareLines("pear", "pear"), 0);
+}
+
+TEST(WindowsCollation, SortKeysAgreeWithComparison) {
+    LineCollator collator("ru-RU");
+    const std::vector<std::string> lines = {"",         "a",     "A",           "b",
+                                            "ab",       "co-op", "coop",        "\xD0\xB0",
+                                            "\xD0\x91", "z",     "\xC0\xE1\xE2"};  // last: no UTF-8
+    for (const std::string& a : lines) {
+        for (const std::string& b : lines) {
+            std::string keyA, keyB;
+            collator.AppendSortKey(a, keyA);
+            collator.AppendSortKey(b, keyB);
+            const int byKey = keyA.compare(keyB);
+            const int byCompare = collator.Compare(a, b);
+            EXPECT_EQ(byKey < 0, byCompare < 0) << a << " / " << b;
+            EXPECT_EQ(byKey == 0, byCompare == 0) << a << " / " << b;
+            EXPECT_EQ(keyA.find('\0'), std::string::npos);
+        }
+    }
+}
+
+TEST(WindowsCollation, ALineThatIsNotUtf8ReadsInTheAnsiCodePage) {
+    LineCollator collator("ru-RU");
+    // With CP1251 as the ANSI code page, C0 and E0 are А and а; as UTF-8 they are no text.
+    if (GetACP() != 1251) GTEST_SKIP() << "the ANSI code page is " << GetACP();
+    EXPECT_EQ(collator.Compare("\xC0\xE1", "\xE0\xC1"), 0);
+    EXPECT_EQ(collator.Compare("\xC0\xE1", "\xD0\x90\xD0\xB1"), 0);  // UTF-8 Аб
+}
+
+}  // namespace
+}  // namespace dedup

@@ -1,0 +1,268 @@
+#include "main_window.h"
+// After <windows.h> (in main_window.h): these use its types.
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <exception>
+#include <utility>
+
+#include "error_box.h"
+#include "wide_text.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr wchar_t kCaption[] = L"Nembrel 1.0 \u2014 by the Nembrel team";
+constexpr int kClientWidth = 177;
+constexpr int kClientHeight = 73;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// Ids clear of IDOK and IDCANCEL, which the dialog keys send.
+enum : int {
+    kButton1 = 101,
+    kCheckBox1 = 102,
+    kProgressBar1 = 103,
+    kN2 = 202,
+    kN4 = 204,
+    kN6 = 206,
+};
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMilliseconds = 15;
+constexpr int kIconResource = 1;
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, shell::PassJob::Pass pass)
+    : instance_(instance), pass_(std::move(pass)), fileName_(32768, L'\0') {}
+
+MainWindow* MainWindow::Create(HINSTANCE instance, shell::PassJob::Pass pass) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &MainWindow::Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExW(&windowClass);
+
+    auto* self = new MainWindow(instance, std::move(pass));
+    HMENU menu = CreateMenu();
+    HMENU N1 = CreatePopupMenu();
+    AppendMenuW(N1, MF_STRING, kN2, L"&Открыть\tCtrl+O");
+    AppendMenuW(N1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(N1, MF_STRING, kN4, L"&Выход");
+    HMENU N5 = CreatePopupMenu();
+    AppendMenuW(N5, MF_STRING, kN6, L"О программе");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N1), L"&Файл");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N5), L"&Справка");
+    self->MainMenu1 = menu;
+
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&frame, kStyle, TRUE, 0);
+    HWND window =
+        CreateWindowExW(0, kClassName, kCaption, kStyle, 197, 123, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, menu, instance, self);
+    if (window == nullptr) {
+        DestroyMenu(menu);
+        delete self;
+        return nullptr;
+    }
+    ACCEL openKey{FCONTROL | FVIRTKEY, 'O', kN2};
+    self->accelerators_ = CreateAcceleratorTableW(&openKey, 1);
+    return self;
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, w, l);
+    // Exceptions must not cross the system's frames: a failure of a handler ends here, in
+    // the error box, and the window goes on.
+    try {
+        return self->Handle(message, w, l);
+    } catch (...) {
+        ShowFailure(window, std::current_exception());
+        return 0;
+    }
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+        case WM_CREATE:
+            CreateControls();
+            return 0;
+        case WM_COMMAND:
+            OnCommand(LOWORD(w));
+            return 0;
+        case WM_KEYDOWN:
+            if (w == VK_ESCAPE && job_) job_->RequestStop();
+            return 0;
+        case WM_TIMER:
+            if (w == kRefreshTimer) OnTimer();
+            return 0;
+        case WM_CLOSE:
+            if (job_) {
+                job_->RequestStop();
+                closeWhenStopped_ = true;
+            } else {
+                DestroyWindow(window_);
+            }
+            return 0;
+        case WM_DESTROY:
+            KillTimer(window_, kRefreshTimer);
+            job_.reset();
+            if (accelerators_) DestroyAcceleratorTable(accelerators_);
+            if (font_) DeleteObject(font_);
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            delete this;
+            return 0;
+        default:
+            return DefWindowProcW(window_, message, w, l);
+    }
+}
+
+void MainWindow::CreateControls() {
+    // The layout was made for an 8-point MS Sans Serif at 96 pixels per inch.
+    font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    const auto control = [&](const wchar_t* className, const wchar_t* text, DWORD style, int id,
+                             int left, int top, int width, int height) {
+        HWND child = CreateWindowExW(
+            0, className, text, WS_CHILD | WS_VISIBLE | style, left, top, width, height, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        return child;
+    };
+    // Created in tab order.
+    Button1 = control(L"BUTTON", L"Start", WS_TABSTOP | BS_PUSHBUTTON, kButton1, 0, 0, 177, 25);
+    ProgressBar1 = control(PROGRESS_CLASSW, L"", 0, kProgressBar1, 0, 56, 177, 17);
+    SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
+    SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
+    CheckBox1 = control(L"BUTTON", L"Удалить повтор с оригиналом", WS_TABSTOP | BS_AUTOCHECKBOX,
+                        kCheckBox1, 0, 32, 177, 17);
+    SetFocus(Button1);
+}
+
+void MainWindow::OnCommand(int id) {
+    switch (id) {
+        case kButton1:
+            Button1Click();
+            break;
+        case kN2:
+            // Open does exactly what Start does, through the button's own click.
+            if (IsWindowEnabled(Button1)) SendMessageW(Button1, BM_CLICK, 0, 0);
+            break;
+        case kN4:
+            PostMessageW(window_, WM_CLOSE, 0, 0);
+            break;
+        case kN6:
+            MessageBoxW(window_,
+                        L"Nembrel 1.0\nУдаление повторяющихся строк.\nBy the Nembrel team.",
+                        L"О программе", MB_OK | MB_ICONINFORMATION);
+            break;
+        case IDCANCEL:  // Escape
+            if (job_) job_->RequestStop();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::Button1Click() {
+    if (job_) return;
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFile = fileName_.data();
+    dialog.nMaxFile = static_cast<DWORD>(fileName_.size());
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&dialog)) return;  // cancelled
+    StartPass(Narrow(fileName_.data()));
+}
+
+void MainWindow::StartPass(const std::string& inputPath) {
+    PBRANGE range{};
+    SendMessageW(ProgressBar1, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    oldMin_ = range.iLow;
+    oldMax_ = range.iHigh;
+    oldPosition_ = static_cast<int>(SendMessageW(ProgressBar1, PBM_GETPOS, 0, 0));
+    shownPosition_ = -1;
+    SetPassControlsEnabled(false);
+    SetFocus(window_);  // keys (Escape) come to the window while its controls are disabled
+    SetBusy(true);
+    const bool ticked = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    job_ = std::make_unique<shell::PassJob>(inputPath, shell::ModeForCheckBox(ticked), pass_);
+    SetTimer(window_, kRefreshTimer, kRefreshMilliseconds, nullptr);
+}
+
+void MainWindow::OnTimer() {
+    if (!job_) return;
+    if (!job_->Finished()) {
+        ShowFigures(job_->Figures());
+        return;
+    }
+    KillTimer(window_, kRefreshTimer);
+    const shell::ProgressFigures figures = job_->Figures();
+    const shell::PassOutcome outcome = job_->Outcome();
+    job_.reset();
+    SetPassControlsEnabled(true);
+    SetFocus(Button1);
+    if (outcome.failure) {
+        SetBusy(false);
+        SendMessageW(ProgressBar1, PBM_SETRANGE32, oldMin_, oldMax_);
+        SendMessageW(ProgressBar1, PBM_SETPOS, oldPosition_, 0);
+        if (!closeWhenStopped_) ShowFailure(window_, outcome.failure);
+    } else {
+        ShowFigures(figures);
+    }
+    if (closeWhenStopped_) DestroyWindow(window_);
+}
+
+void MainWindow::ShowFigures(const shell::ProgressFigures& figures) {
+    const shell::BarView view = shell::ViewOf(figures);
+    SetBusy(view.busy);
+    if (view.busy) return;
+    if (view.min != shownMin_ || view.max != shownMax_) {
+        SendMessageW(ProgressBar1, PBM_SETRANGE32, view.min, view.max);
+        shownMin_ = view.min;
+        shownMax_ = view.max;
+        shownPosition_ = -1;
+    }
+    if (view.position != shownPosition_) {
+        SendMessageW(ProgressBar1, PBM_SETPOS, view.position, 0);
+        shownPosition_ = view.position;
+    }
+}
+
+void MainWindow::SetBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    const LONG_PTR style = GetWindowLongPtrW(ProgressBar1, GWL_STYLE);
+    if (busy) {
+        SetWindowLongPtrW(ProgressBar1, GWL_STYLE, style | PBS_MARQUEE);
+        SendMessageW(ProgressBar1, PBM_SETMARQUEE, TRUE, 30);
+    } else {
+        SendMessageW(ProgressBar1, PBM_SETMARQUEE, FALSE, 0);
+        SetWindowLongPtrW(ProgressBar1, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        shownMin_ = shownMax_ = 0;
+        shownPosition_ = -1;
+    }
+}
+
+void MainWindow::SetPassControlsEnabled(bool enabled) {
+    EnableWindow(Button1, enabled);
+    EnableWindow(CheckBox1, enabled);
+    EnableMenuItem(MainMenu1, kN2, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The main window on Windows, native Win32: the Start button, the mode check box, the
+// progress bar and the menu, laid out as the Qt window is. Start (also "&Открыть" and
+// Ctrl+O) asks for a file in the system's open dialog and starts the pass on a worker
+// (shell::PassJob). While it runs, Start, the check box and Open are disabled, the bar
+// follows the whole pass, and Escape stops it; closing the window stops the pass and
+// closes once it has ended. A failure shows in the error box; the window then goes on.
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "shell/pass_job.h"
+
+class MainWindow {
+public:
+    // Creates the window at its place, not yet shown. Returns null when the system
+    // refuses to create it.
+    static MainWindow* Create(HINSTANCE instance, shell::PassJob::Pass pass);
+
+    HWND Handle() const { return window_; }
+    // The window's short cuts (Ctrl+O), for the message loop.
+    HACCEL Accelerators() const { return accelerators_; }
+
+private:
+    MainWindow(HINSTANCE instance, shell::PassJob::Pass pass);
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+    void CreateControls();
+    void OnCommand(int id);
+
+    // Start: asks for a file and, unless cancelled, starts the pass on it.
+    void Button1Click();
+    void StartPass(const std::string& inputPath);
+    void OnTimer();
+    void ShowFigures(const shell::ProgressFigures& figures);
+    void SetBusy(bool busy);
+    void SetPassControlsEnabled(bool enabled);
+
+    HINSTANCE instance_;
+    shell::PassJob::Pass pass_;
+    HWND window_ = nullptr;
+    HWND Button1 = nullptr;
+    HWND CheckBox1 = nullptr;
+    HWND ProgressBar1 = nullptr;
+    HMENU MainMenu1 = nullptr;
+    HACCEL accelerators_ = nullptr;
+    HFONT font_ = nullptr;
+    std::vector<wchar_t> fileName_;  // the dialog offers the last file chosen
+    std::unique_ptr<shell::PassJob> job_;
+    bool busy_ = false;
+    bool closeWhenStopped_ = false;
+    int oldMin_ = 0, oldMax_ = 100, oldPosition_ = 0;
+    int shownMin_ = 0, shownMax_ = 0, shownPosition_ = -1;
+};

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Drives the Windows window under wine on the X display in DISPLAY, as a user would: Ctrl+O,
+# a typed path and Return write the right output with the check box clear and ticked; a
+# missing file shows the error box titled "Nembrel"; the close box ends the program.
+# Usage: window_e2e.sh NEMBREL_EXE (with WINEPREFIX set and the wine server started).
+set -euo pipefail
+exe=$1
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "window_e2e: $*" >&2
+    import -window root "$work/../nembrel-e2e-failure.png" 2>/dev/null || true
+    exit 1
+}
+
+# Waits up to 20 s for a window whose title matches the pattern; prints its id.
+window() {
+    for _ in $(seq 200); do
+        if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window titled $1"
+}
+
+# Waits up to 20 s for the file to hold exactly the expected bytes.
+expect_file() {
+    for _ in $(seq 200); do
+        [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ] && return 0
+        sleep 0.1
+    done
+    fail "$1 holds $(od -An -c "$1" 2>/dev/null || echo nothing), not $2"
+}
+
+# Start, as the keyboard gives it: Ctrl+O in the main window, the path, Return.
+open_file() {
+    xdotool windowactivate --sync "$form" key --clearmodifiers ctrl+o
+    dialog=$(window '^Open$')
+    xdotool windowactivate --sync "$dialog"
+    xdotool type --delay 5 "$(winepath -w "$1")"
+    xdotool key Return
+}
+
+printf 'pear\r\napple\r\npear\nfig\rapple\r\nplum' > "$work/list.txt"
+wine "$exe" </dev/null >/dev/null 2>&1 &
+pid=$!
+form=$(window '^Nembrel 1\.0')
+
+open_file "$work/list.txt"
+expect_file "$work/list_out.txt" 'apple\r\nfig\r\npear\r\nplum\r\n'
+
+# Tab from Start to the check box, Space ticks it.
+xdotool windowactivate --sync "$form" key Tab space
+open_file "$work/list.txt"
+expect_file "$work/list_out.txt" 'fig\r\nplum\r\n'
+
+open_file "$work/missing.txt"
+box=$(window '^Nembrel$')
+xdotool windowactivate --sync "$box" key Return
+[ ! -e "$work/missing_out.txt" ] || fail "the failed pass left missing_out.txt"
+
+xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the window did not close"
+wait "$pid"
+pid=""
+echo "window_e2e: both modes and the error box as expected"
