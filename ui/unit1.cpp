@@ -19,6 +19,7 @@
 #include "heap_release.h"
 #include "nembrel_version.h"
 #include "pass_runner.h"
+#include "shell/pass_job.h"
 
 TForm1* Form1 = nullptr;
 const char* const kFormCaption = "Nembrel " NEMBREL_VERSION " \u2014 by the Nembrel team";
@@ -113,8 +114,7 @@ void TForm1::Button1Click() {
     if (chosen.isEmpty()) return;
     lastFileName_ = chosen.first();
 
-    const dedup::DedupMode mode =
-        CheckBox1->isChecked() ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne;
+    const dedup::DedupMode mode = shell::ModeForCheckBox(CheckBox1->isChecked());
     SetPassControlsEnabled(false);
     PassRunner1->Start(QFile::encodeName(lastFileName_).toStdString(), mode);
 }
