@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -73,11 +74,36 @@ public:
     static constexpr size_t kWorthThreads = 20000;
     // How many lines ahead the passes over the records ask for the text of a line.
     static constexpr size_t kAhead = 64;
+    // Groups of prefixes up to this size are left to a comparison sort.
+    static constexpr ptrdiff_t kSmall = 1 << 14;
+    // Lines handled between two looks at the tick: a millisecond or two of work.
+    static constexpr size_t kTickLines = 1 << 15;
+    // Keys made between two looks at the tick (ICU takes about a microsecond a key).
+    static constexpr size_t kTickKeys = 1 << 10;
+    // Steps a line takes in all: grouped, split by its leading ranks or given its key,
+    // sorted in its piece, merged.
+    static constexpr uint64_t kStepsPerLine = 4;
 
-    LineSorter(std::string_view text, LineCollator& collator)
-        : text_(text), collator_(collator), asciiRanks_(collator.AsciiRanks()) {}
+    LineSorter(std::string_view text, LineCollator& collator, const WorkTick& tick,
+               size_t lineCount)
+        : text_(text),
+          collator_(collator),
+          asciiRanks_(collator.AsciiRanks()),
+          tick_(tick),
+          totalSteps_(lineCount * kStepsPerLine) {}
 
     DistinctLines Sort(DistinctLines& lines) {
+        DistinctLines sorted = SortLines(lines);
+        // Whatever the steps came to, the ticks add up to the whole text.
+        if (tick_) {
+            const uint64_t before = stepsDone_.exchange(totalSteps_);
+            tick_(text_.size() - BytesFor(before));
+        }
+        return sorted;
+    }
+
+private:
+    DistinctLines SortLines(DistinctLines& lines) {
         // One share of the work per core the system reports, so that all of them take
         // part; one share when the lines are too few to pay for threads.
         const bool parallel = lines.size() >= kWorthThreads;
@@ -113,20 +139,25 @@ public:
                 SortEntry* nextAscii = ascii.data() + asciiStarts[s];
                 SortEntry* nextRanked = ranked.data() + otherStarts[s];
                 SortEntry* lastKeyed = ranked.data() + otherStarts[s + 1];
-                for (size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
-                    if (i + kAhead < bounds[s + 1])
-                        __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
-                    const DistinctLine& line = lines[i];
-                    SortEntry entry{0, line.offset, line.length, line.count, 0};
-                    if (asciiPath && line.ascii) {
-                        entry.extra = PackAsciiRanks(Line(entry), 0, entry.prefix);
-                        *nextAscii++ = entry;
-                    } else if (ranks_ != nullptr && ranks_->Covers(Line(entry))) {
-                        entry.extra = ranks_->PackPrimaries(Line(entry), 0, entry.prefix);
-                        *nextRanked++ = entry;
-                    } else {
-                        *--lastKeyed = entry;
+                for (size_t block = bounds[s]; block < bounds[s + 1]; block += kTickLines) {
+                    Done(0);
+                    const size_t blockEnd = std::min(block + kTickLines, bounds[s + 1]);
+                    for (size_t i = block; i < blockEnd; ++i) {
+                        if (i + kAhead < bounds[s + 1])
+                            __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
+                        const DistinctLine& line = lines[i];
+                        SortEntry entry{0, line.offset, line.length, line.count, 0};
+                        if (asciiPath && line.ascii) {
+                            entry.extra = PackAsciiRanks(Line(entry), 0, entry.prefix);
+                            *nextAscii++ = entry;
+                        } else if (ranks_ != nullptr && ranks_->Covers(Line(entry))) {
+                            entry.extra = ranks_->PackPrimaries(Line(entry), 0, entry.prefix);
+                            *nextRanked++ = entry;
+                        } else {
+                            *--lastKeyed = entry;
+                        }
                     }
+                    Done(blockEnd - block);
                 }
                 rankedIn[s] = static_cast<size_t>(nextRanked - (ranked.data() + otherStarts[s]));
             });
@@ -160,21 +191,52 @@ public:
         }
         for (LargeVector<SortEntry>* group : {&ascii, &ranked}) {
             const bool byRanks = group == &ranked;
-            for (std::vector<Range>& share : DealOut(
-                     SplitByLeadingBytes(group->data(), group->data() + group->size()), shares)) {
+            const std::vector<Range> pieces =
+                SplitByLeadingBytes(group->data(), group->data() + group->size());
+            Done(group->size());
+            for (std::vector<Range>& share : DealOut(pieces, shares)) {
                 tasks.push_back([this, byRanks, share = std::move(share)]() mutable {
+                    Done(0);
                     SortByRanks(std::move(share), byRanks);
                 });
             }
         }
         if (!tasks.empty()) RunTasks(tasks, parallel);
 
+        // The comparisons of keys are slow enough that counting them costs nothing.
+        size_t compared = 0;
         std::sort(keyed.begin(), keyed.end(),
-                  [this](const SortEntry& a, const SortEntry& b) { return KeyLess(a, b); });
+                  [this, &compared](const SortEntry& a, const SortEntry& b) {
+                      if (++compared % kTickLines == 0) Done(0);
+                      return KeyLess(a, b);
+                  });
+        Done(keyed.size());
         return Merge(ascii, ranked, keyed, lines);
     }
 
-private:
+    // ---- the tick ----
+
+    // Counts steps of the sort done and ticks the bytes of text they stand for; with no
+    // steps, only lets a stop through. Once the tick has thrown, the other threads stop
+    // at their next call rather than finish their tasks.
+    void Done(uint64_t steps) {
+        if (!tick_) return;
+        if (stopped_.load(std::memory_order_relaxed)) throw EAbort();
+        const uint64_t before = stepsDone_.fetch_add(steps, std::memory_order_relaxed);
+        try {
+            tick_(BytesFor(before + steps) - BytesFor(before));
+        } catch (...) {
+            stopped_.store(true, std::memory_order_relaxed);
+            throw;
+        }
+    }
+
+    uint64_t BytesFor(uint64_t steps) const {
+        if (steps >= totalSteps_) return totalSteps_ == 0 ? 0 : text_.size();
+        return static_cast<uint64_t>(static_cast<unsigned __int128>(text_.size()) * steps /
+                                     totalSteps_);
+    }
+
     std::string_view Line(uint64_t offset, uint32_t length) const {
         return {text_.data() + offset, length};
     }
@@ -202,8 +264,7 @@ private:
     // radix steps, the first on all of them, the next on each group still too large for
     // the caches (ranks wider than a byte leave a script in a few first-byte groups).
     // Returns the groups; the comparison sorts then work on small pieces.
-    static std::vector<Range> SplitByLeadingBytes(SortEntry* first, SortEntry* last) {
-        constexpr ptrdiff_t kSmall = 1 << 14;
+    std::vector<Range> SplitByLeadingBytes(SortEntry* first, SortEntry* last) {
         std::vector<Range> groups;
         std::vector<std::pair<Range, int>> pending{{{first, last}, 0}};
         while (!pending.empty()) {
@@ -222,13 +283,20 @@ private:
 
     // Groups [first, last) in place by byte number byte of the prefix (0: the highest);
     // returns the groups in order.
-    static std::vector<Range> SplitByByte(SortEntry* first, SortEntry* last, int byte) {
+    std::vector<Range> SplitByByte(SortEntry* first, SortEntry* last, int byte) {
         const int shift = 56 - 8 * byte;
         size_t starts[257] = {};
-        for (SortEntry* e = first; e != last; ++e) ++starts[((e->prefix >> shift) & 0xff) + 1];
+        for (SortEntry* block = first; block != last;) {
+            SortEntry* const blockEnd = block + std::min<ptrdiff_t>(last - block, kTickLines);
+            for (SortEntry* e = block; e != blockEnd; ++e)
+                ++starts[((e->prefix >> shift) & 0xff) + 1];
+            block = blockEnd;
+            Done(0);
+        }
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
         size_t next[256];
         std::copy(starts, starts + 256, next);
+        size_t moves = 0;
         for (int b = 0; b < 256; ++b) {
             while (next[b] < starts[b + 1]) {
                 SortEntry& e = first[next[b]];
@@ -238,6 +306,7 @@ private:
                 } else {
                     std::swap(e, first[next[home]++]);
                 }
+                if (++moves % kTickLines == 0) Done(0);
             }
         }
         std::vector<Range> groups;
@@ -271,8 +340,14 @@ private:
     // next prefix of its lines, runs whose lines all ended by what is left (the bytes;
     // for ranked lines first their secondary ranks). Integer comparisons throughout,
     // whatever prefixes the lines share.
-    void SortByRanks(std::vector<Range> pending, bool ranked) const {
-        auto byPrefix = [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; };
+    void SortByRanks(const std::vector<Range>& pieces, bool ranked) {
+        for (const Range& piece : pieces) {
+            SortPiece(piece, ranked);
+            Done(static_cast<uint64_t>(piece.second - piece.first));
+        }
+    }
+
+    void SortPiece(Range piece, bool ranked) {
         auto byBytes = [this](const SortEntry& a, const SortEntry& b) {
             return CompareBytes(Line(a), Line(b)) < 0;
         };
@@ -281,10 +356,17 @@ private:
             return order != 0 ? order < 0 : CompareBytes(Line(a), Line(b)) < 0;
         };
         const uint64_t lastSlot = ranked ? ranks_->LastSlotMask() : 0xff;
+        std::vector<Range> pending{piece};
+        size_t sinceTick = 0;
         while (!pending.empty()) {
             const auto [from, to] = pending.back();
             pending.pop_back();
-            std::sort(from, to, byPrefix);
+            sinceTick += static_cast<size_t>(to - from);
+            if (sinceTick >= kTickLines) {
+                Done(0);
+                sinceTick = 0;
+            }
+            SortByPrefix(from, to);
             for (SortEntry* run = from; run != to;) {
                 SortEntry* runEnd = run + 1;
                 while (runEnd != to && runEnd->prefix == run->prefix) ++runEnd;
@@ -307,11 +389,33 @@ private:
                         for (SortEntry* e = run; e != runEnd; ++e) {
                             e->extra = ranked ? ranks_->PackPrimaries(Line(*e), e->extra, e->prefix)
                                               : PackAsciiRanks(Line(*e), e->extra, e->prefix);
+                            if ((e - run) % kTickLines == kTickLines - 1) Done(0);
                         }
                         pending.push_back({run, runEnd});
                     }
                 }
                 run = runEnd;
+            }
+        }
+    }
+
+    // Sorts [first, to) by prefix: small ranges by comparisons, large ones (lines sharing
+    // their first ranks) first split by radix steps, which look at the tick as they go.
+    void SortByPrefix(SortEntry* first, SortEntry* last) {
+        auto byPrefix = [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; };
+        if (last - first <= kSmall) {
+            std::sort(first, last, byPrefix);
+            return;
+        }
+        // The groups left larger than kSmall share their whole prefix.
+        size_t sinceTick = 0;
+        for (const auto& [from, to] : SplitByLeadingBytes(first, last)) {
+            if (to - from > kSmall) continue;
+            std::sort(from, to, byPrefix);
+            sinceTick += static_cast<size_t>(to - from);
+            if (sinceTick >= kTickLines) {
+                Done(0);
+                sinceTick = 0;
             }
         }
     }
@@ -334,6 +438,7 @@ private:
             }
             entries[k].prefix = prefix;
             entries[k].extra = static_cast<uint32_t>(k);
+            if ((k - keyBounds_[share]) % kTickKeys == kTickKeys - 1) Done(kTickKeys);
         }
     }
 
@@ -363,8 +468,15 @@ private:
         DistinctLines fast = std::move(records);
         fast.clear();
         fast.reserve(ascii.size() + ranked.size());
+        size_t emitted = 0;
+        auto countEmitted = [&] {
+            if (++emitted % kTickLines == 0) Done(kTickLines);
+        };
         auto emit = [&](const LargeVector<SortEntry>& from, DistinctLines& to) {
-            return [from = &from, to = &to](size_t i) { to->push_back(Record((*from)[i])); };
+            return [&countEmitted, from = &from, to = &to](size_t i) {
+                to->push_back(Record((*from)[i]));
+                countEmitted();
+            };
         };
         const bool asciiFew = ascii.size() < ranked.size();
         const LargeVector<SortEntry>& many = asciiFew ? ranked : ascii;
@@ -388,7 +500,11 @@ private:
                 return collator_.CompareLines(Line(fast[i].offset, fast[i].length),
                                               Line(keyed[j])) < 0;
             },
-            [&](size_t i) { sorted.push_back(fast[i]); }, emit(keyed, sorted));
+            [&](size_t i) {
+                sorted.push_back(fast[i]);
+                countEmitted();
+            },
+            emit(keyed, sorted));
         return sorted;
     }
 
@@ -406,14 +522,18 @@ private:
     const CollationRanks* ranks_ = nullptr;
     std::vector<KeyArena> arenas_;
     std::vector<size_t> keyBounds_;
+    const WorkTick& tick_;
+    const uint64_t totalSteps_;
+    std::atomic<uint64_t> stepsDone_{0};
+    std::atomic<bool> stopped_{false};
 };
 
 }  // namespace
 
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
-                                LineCollator& collator) {
+                                LineCollator& collator, const WorkTick& tick) {
     try {
-        return LineSorter(text, collator).Sort(lines);
+        return LineSorter(text, collator, tick, lines.size()).Sort(lines);
     } catch (const std::bad_alloc&) {
         ThrowOutOfResources();
     } catch (const std::length_error&) {
