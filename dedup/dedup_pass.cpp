@@ -65,8 +65,8 @@ bool SortInMemory(InputFile& input, LineCollator& collator, uint64_t budget, con
     DistinctLines distinct =
         CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes, lines);
     meter.BeginPhase(kSortShare, text.size());
-    const DistinctLines sorted =
-        SortDistinctLines(text, std::move(distinct), collator, meter.Ticker());
+    const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), collator,
+                                                   meter.Ticker(), tuning.parallelSortLines);
     for (const DistinctLine& line : sorted) result.lines += line.count;
 
     meter.BeginPhase(1.0, result.lines);

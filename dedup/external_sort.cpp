@@ -178,8 +178,8 @@ private:
         try {
             DistinctLines distinct = CountDistinctLines(text, meter_.Ticker(kCountWeight),
                                                         tuning_.parallelCountBytes, lines);
-            sorted =
-                SortDistinctLines(text, std::move(distinct), collator_, meter_.Ticker(kSortWeight));
+            sorted = SortDistinctLines(text, std::move(distinct), collator_,
+                                       meter_.Ticker(kSortWeight), tuning_.parallelSortLines);
         } catch (const std::bad_alloc&) {
             ThrowOutOfResources();
         }

@@ -70,8 +70,6 @@ void GallopMerge(size_t many, size_t few, Before manyBefore, EmitMany emitMany, 
 
 class LineSorter {
 public:
-    // Fewer lines than this are sorted on one thread.
-    static constexpr size_t kWorthThreads = 20000;
     // How many lines ahead the passes over the records ask for the text of a line.
     static constexpr size_t kAhead = 64;
     // Groups of prefixes up to this size are left to a comparison sort.
@@ -85,12 +83,13 @@ public:
     static constexpr uint64_t kStepsPerLine = 4;
 
     LineSorter(std::string_view text, LineCollator& collator, const WorkTick& tick,
-               size_t lineCount)
+               size_t lineCount, uint64_t parallelLines)
         : text_(text),
           collator_(collator),
           asciiRanks_(collator.AsciiRanks()),
           tick_(tick),
-          totalSteps_(lineCount * kStepsPerLine) {}
+          totalSteps_(lineCount * kStepsPerLine),
+          parallelLines_(parallelLines) {}
 
     DistinctLines Sort(DistinctLines& lines) {
         DistinctLines sorted = SortLines(lines);
@@ -106,7 +105,7 @@ private:
     DistinctLines SortLines(DistinctLines& lines) {
         // One share of the work per core the system reports, so that all of them take
         // part; one share when the lines are too few to pay for threads.
-        const bool parallel = lines.size() >= kWorthThreads;
+        const bool parallel = lines.size() >= parallelLines_;
         const size_t shares = parallel ? std::max(1u, std::thread::hardware_concurrency()) : 1;
         std::vector<size_t> bounds(shares + 1);
         for (size_t s = 0; s <= shares; ++s) bounds[s] = lines.size() * s / shares;
@@ -524,6 +523,7 @@ private:
     std::vector<size_t> keyBounds_;
     const WorkTick& tick_;
     const uint64_t totalSteps_;
+    const uint64_t parallelLines_;
     std::atomic<uint64_t> stepsDone_{0};
     std::atomic<bool> stopped_{false};
 };
@@ -531,9 +531,10 @@ private:
 }  // namespace
 
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
-                                LineCollator& collator, const WorkTick& tick) {
+                                LineCollator& collator, const WorkTick& tick,
+                                uint64_t parallelLines) {
     try {
-        return LineSorter(text, collator, tick, lines.size()).Sort(lines);
+        return LineSorter(text, collator, tick, lines.size(), parallelLines).Sort(lines);
     } catch (const std::bad_alloc&) {
         ThrowOutOfResources();
     } catch (const std::length_error&) {
