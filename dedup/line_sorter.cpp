@@ -385,10 +385,17 @@ private:
                         for (SortEntry* e = run; e != runEnd; ++e) {
                             __builtin_prefetch(text_.data() + e->offset + e->extra);
                         }
-                        for (SortEntry* e = run; e != runEnd; ++e) {
-                            e->extra = ranked ? ranks_->PackPrimaries(Line(*e), e->extra, e->prefix)
-                                              : PackAsciiRanks(Line(*e), e->extra, e->prefix);
-                            if ((e - run) % kTickLines == kTickLines - 1) Done(0);
+                        // In blocks, looking at the tick between them: a run may hold
+                        // millions of lines that share their first ranks.
+                        for (SortEntry* block = run; block != runEnd;) {
+                            SortEntry* const blockEnd =
+                                block + std::min<ptrdiff_t>(runEnd - block, kTickLines);
+                            for (SortEntry* e = block; e != blockEnd; ++e) {
+                                e->extra =
+                                    ranked ? ranks_->PackPrimaries(Line(*e), e->extra, e->prefix)
+                                           : PackAsciiRanks(Line(*e), e->extra, e->prefix);
+                            }
+                            if ((block = blockEnd) != runEnd) Done(0);
                         }
                         pending.push_back({run, runEnd});
                     }
