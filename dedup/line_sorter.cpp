@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "byte_order.h"
 #include "exceptions.h"
@@ -32,6 +33,26 @@ struct SortEntry {
     uint32_t count;
     uint32_t extra;  // rank groups: byte position after the prefix; key group: key number
 };
+
+// Memory for sort entries that a new array leaves as it is: every entry is written before
+// it is read, and the memory comes zeroed, so value-initialising it would only touch every
+// page once more, on one thread, before the work is shared out.
+template <typename T>
+struct UninitializedAllocator : LargeAllocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    void construct(U* at) {
+        ::new (static_cast<void*>(at)) U;
+    }
+};
+using Entries = std::vector<SortEntry, UninitializedAllocator<SortEntry>>;
 
 // Keys of one share of the keyed lines, made on one thread.
 struct KeyArena {
@@ -110,29 +131,38 @@ private:
         std::vector<size_t> bounds(shares + 1);
         for (size_t s = 0; s <= shares; ++s) bounds[s] = lines.size() * s / shares;
 
-        // Which group each line goes to. The rank table is built only when some line
-        // needs more than the ASCII ranks.
+        // Which group each line goes to: ASCII lines are known by their flag, counted in
+        // shares. The rank table is built only when some line needs more than the ASCII
+        // ranks.
         const bool asciiPath = collator_.HasAsciiFastPath();
-        const bool allAscii =
-            asciiPath &&
-            std::all_of(lines.begin(), lines.end(), [](const DistinctLine& l) { return l.ascii; });
-        ranks_ = allAscii ? nullptr : collator_.Ranks();
-
-        // ASCII lines are known by their flag; each share then writes its other lines to
-        // its own stretch of one array, the ranked ones from the front, the keyed ones
-        // from the back, so that each line's text is read in one pass.
+        std::vector<size_t> asciiIn(shares);
+        std::vector<std::function<void()>> tasks;
+        for (size_t s = 0; s < shares && asciiPath; ++s) {
+            tasks.push_back([&, s] {
+                size_t inShare = 0;
+                for (size_t block = bounds[s]; block < bounds[s + 1]; block += kTickLines) {
+                    Done(0);
+                    const size_t blockEnd = std::min(block + kTickLines, bounds[s + 1]);
+                    for (size_t i = block; i < blockEnd; ++i) inShare += lines[i].ascii;
+                }
+                asciiIn[s] = inShare;
+            });
+        }
+        RunTasks(tasks, parallel);
         std::vector<size_t> asciiStarts(shares + 1), otherStarts(shares + 1);
         for (size_t s = 0; s < shares; ++s) {
-            size_t inShare = 0;
-            for (size_t i = bounds[s]; i < bounds[s + 1]; ++i)
-                inShare += asciiPath && lines[i].ascii;
-            asciiStarts[s + 1] = asciiStarts[s] + inShare;
-            otherStarts[s + 1] = otherStarts[s] + (bounds[s + 1] - bounds[s] - inShare);
+            asciiStarts[s + 1] = asciiStarts[s] + asciiIn[s];
+            otherStarts[s + 1] = otherStarts[s] + (bounds[s + 1] - bounds[s] - asciiIn[s]);
         }
-        LargeVector<SortEntry> ascii(asciiStarts[shares]);
-        LargeVector<SortEntry> ranked(otherStarts[shares]);
+        ranks_ = asciiPath && otherStarts[shares] == 0 ? nullptr : collator_.Ranks();
+
+        // Each share then writes its other lines to its own stretch of one array, the
+        // ranked ones from the front, the keyed ones from the back, so that each line's
+        // text is read in one pass.
+        Entries ascii(asciiStarts[shares]);
+        Entries ranked(otherStarts[shares]);
         std::vector<size_t> rankedIn(shares);
-        std::vector<std::function<void()>> tasks;
+        tasks.clear();
         for (size_t s = 0; s < shares; ++s) {
             tasks.push_back([&, s] {
                 SortEntry* nextAscii = ascii.data() + asciiStarts[s];
@@ -165,7 +195,7 @@ private:
         // The keyed lines (few, as a rule) into their own array, the ranked ones together.
         size_t rankedCount = 0;
         for (size_t s = 0; s < shares; ++s) rankedCount += rankedIn[s];
-        LargeVector<SortEntry> keyed;
+        Entries keyed;
         keyed.reserve(ranked.size() - rankedCount);
         for (size_t s = 0, to = 0; s < shares; ++s) {
             SortEntry* from = ranked.data() + otherStarts[s];
@@ -188,7 +218,7 @@ private:
             collators.push_back(collator_.Clone());
             tasks.push_back([&, s] { MakeKeys(keyed, s, *collators[s]); });
         }
-        for (LargeVector<SortEntry>* group : {&ascii, &ranked}) {
+        for (Entries* group : {&ascii, &ranked}) {
             const bool byRanks = group == &ranked;
             const std::vector<Range> pieces =
                 SplitByLeadingBytes(group->data(), group->data() + group->size());
@@ -428,7 +458,7 @@ private:
 
     // ---- all other lines, ordered by ICU sort keys ----
 
-    void MakeKeys(LargeVector<SortEntry>& entries, size_t share, LineCollator& collator) {
+    void MakeKeys(Entries& entries, size_t share, LineCollator& collator) {
         KeyArena& arena = arenas_[share];
         arena.ends.reserve(keyBounds_[share + 1] - keyBounds_[share]);
         for (size_t k = keyBounds_[share]; k < keyBounds_[share + 1]; ++k) {
@@ -469,8 +499,7 @@ private:
     // The two rank groups by their ranks (the ASCII lines are covered by the rank table
     // whenever both groups hold lines), then the keyed lines by ICU into that. The records
     // array, whose memory is already touched, takes the first result.
-    DistinctLines Merge(LargeVector<SortEntry>& ascii, LargeVector<SortEntry>& ranked,
-                        LargeVector<SortEntry>& keyed, DistinctLines& records) {
+    DistinctLines Merge(Entries& ascii, Entries& ranked, Entries& keyed, DistinctLines& records) {
         DistinctLines fast = std::move(records);
         fast.clear();
         fast.reserve(ascii.size() + ranked.size());
@@ -478,15 +507,15 @@ private:
         auto countEmitted = [&] {
             if (++emitted % kTickLines == 0) Done(kTickLines);
         };
-        auto emit = [&](const LargeVector<SortEntry>& from, DistinctLines& to) {
+        auto emit = [&](const Entries& from, DistinctLines& to) {
             return [&countEmitted, from = &from, to = &to](size_t i) {
                 to->push_back(Record((*from)[i]));
                 countEmitted();
             };
         };
         const bool asciiFew = ascii.size() < ranked.size();
-        const LargeVector<SortEntry>& many = asciiFew ? ranked : ascii;
-        const LargeVector<SortEntry>& few = asciiFew ? ascii : ranked;
+        const Entries& many = asciiFew ? ranked : ascii;
+        const Entries& few = asciiFew ? ascii : ranked;
         GallopMerge(
             many.size(), few.size(),
             [&](size_t i, size_t j) {
