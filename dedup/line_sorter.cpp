@@ -224,9 +224,9 @@ private:
                 SplitByLeadingBytes(group->data(), group->data() + group->size());
             Done(group->size());
             for (std::vector<Range>& share : DealOut(pieces, shares)) {
-                tasks.push_back([this, byRanks, share = std::move(share)]() mutable {
+                tasks.push_back([this, byRanks, share = std::move(share)] {
                     Done(0);
-                    SortByRanks(std::move(share), byRanks);
+                    SortByRanks(share, byRanks);
                 });
             }
         }
@@ -435,7 +435,7 @@ private:
         }
     }
 
-    // Sorts [first, to) by prefix: small ranges by comparisons, large ones (lines sharing
+    // Sorts [first, last) by prefix: small ranges by comparisons, large ones (lines sharing
     // their first ranks) first split by radix steps, which look at the tick as they go.
     void SortByPrefix(SortEntry* first, SortEntry* last) {
         auto byPrefix = [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; };
