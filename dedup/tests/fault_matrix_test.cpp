@@ -463,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"Counting", {}, 50001}, TriggerCase{"Sorting", {}, 500001, 0, 850000},
         TriggerCase{"SortingLater", {}, 500001, 20, 850000},
         TriggerCase{"SortingMixed", AllCoresOptions(), 500001, 0, 850000, true},
-        TriggerCase{"SortingMixedLater", AllCoresOptions(), 500001, 10, 850000, true},
+        TriggerCase{"SortingMixedLater", AllCoresOptions(), 500001, 5, 850000, true},
         TriggerCase{"Writing", {}, 850001}, TriggerCase{"WritingLastLines", {}, 999000},
         TriggerCase{"RunsReading", kRuns, 1}, TriggerCase{"RunsCounting", kRuns, 50000},
         TriggerCase{"RunsWriting", kRuns, 300000}, TriggerCase{"MergeRound", kRuns, 650001},
