@@ -64,10 +64,9 @@ bool SortInMemory(InputFile& input, LineCollator& collator, uint64_t budget, con
     meter.BeginPhase(kCountShare, text.size());
     DistinctLines distinct =
         CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes, lines);
-    meter.BeginPhase(kSortShare, 1);
-    meter.ThrowIfStopRequested();
-    const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), collator);
-    meter.Tick(1);
+    meter.BeginPhase(kSortShare, text.size());
+    const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), collator,
+                                                   meter.Ticker(), tuning.parallelSortLines);
     for (const DistinctLine& line : sorted) result.lines += line.count;
 
     meter.BeginPhase(1.0, result.lines);

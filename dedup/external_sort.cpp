@@ -178,12 +178,11 @@ private:
         try {
             DistinctLines distinct = CountDistinctLines(text, meter_.Ticker(kCountWeight),
                                                         tuning_.parallelCountBytes, lines);
-            meter_.ThrowIfStopRequested();
-            sorted = SortDistinctLines(text, std::move(distinct), collator_);
+            sorted = SortDistinctLines(text, std::move(distinct), collator_,
+                                       meter_.Ticker(kSortWeight), tuning_.parallelSortLines);
         } catch (const std::bad_alloc&) {
             ThrowOutOfResources();
         }
-        meter_.Tick(text.size() * kSortWeight);
         uint64_t ticked = 0;
         for (size_t k = 0; k < sorted.size(); ++k) {
             const std::string_view line(text.data() + sorted[k].offset, sorted[k].length);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "byte_order.h"
 #include "exceptions.h"
@@ -31,6 +33,26 @@ struct SortEntry {
     uint32_t count;
     uint32_t extra;  // rank groups: byte position after the prefix; key group: key number
 };
+
+// Memory for sort entries that a new array leaves as it is: every entry is written before
+// it is read, and the memory comes zeroed, so value-initialising it would only touch every
+// page once more, on one thread, before the work is shared out.
+template <typename T>
+struct UninitializedAllocator : LargeAllocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    void construct(U* at) {
+        ::new (static_cast<void*>(at)) U;
+    }
+};
+using Entries = std::vector<SortEntry, UninitializedAllocator<SortEntry>>;
 
 // Keys of one share of the keyed lines, made on one thread.
 struct KeyArena {
@@ -69,64 +91,102 @@ void GallopMerge(size_t many, size_t few, Before manyBefore, EmitMany emitMany, 
 
 class LineSorter {
 public:
-    // Fewer lines than this are sorted on one thread.
-    static constexpr size_t kWorthThreads = 20000;
     // How many lines ahead the passes over the records ask for the text of a line.
     static constexpr size_t kAhead = 64;
+    // Groups of prefixes up to this size are left to a comparison sort.
+    static constexpr ptrdiff_t kSmall = 1 << 14;
+    // Lines handled between two looks at the tick: a millisecond or two of work.
+    static constexpr size_t kTickLines = 1 << 15;
+    // Keys made between two looks at the tick (ICU takes about a microsecond a key).
+    static constexpr size_t kTickKeys = 1 << 10;
+    // Steps a line takes in all: grouped, split by its leading ranks or given its key,
+    // sorted in its piece, merged.
+    static constexpr uint64_t kStepsPerLine = 4;
 
-    LineSorter(std::string_view text, LineCollator& collator)
-        : text_(text), collator_(collator), asciiRanks_(collator.AsciiRanks()) {}
+    LineSorter(std::string_view text, LineCollator& collator, const WorkTick& tick,
+               size_t lineCount, uint64_t parallelLines)
+        : text_(text),
+          collator_(collator),
+          asciiRanks_(collator.AsciiRanks()),
+          tick_(tick),
+          totalSteps_(lineCount * kStepsPerLine),
+          parallelLines_(parallelLines) {}
 
     DistinctLines Sort(DistinctLines& lines) {
+        DistinctLines sorted = SortLines(lines);
+        // Whatever the steps came to, the ticks add up to the whole text.
+        if (tick_) {
+            const uint64_t before = stepsDone_.exchange(totalSteps_);
+            tick_(text_.size() - BytesFor(before));
+        }
+        return sorted;
+    }
+
+private:
+    DistinctLines SortLines(DistinctLines& lines) {
         // One share of the work per core the system reports, so that all of them take
         // part; one share when the lines are too few to pay for threads.
-        const bool parallel = lines.size() >= kWorthThreads;
+        const bool parallel = lines.size() >= parallelLines_;
         const size_t shares = parallel ? std::max(1u, std::thread::hardware_concurrency()) : 1;
         std::vector<size_t> bounds(shares + 1);
         for (size_t s = 0; s <= shares; ++s) bounds[s] = lines.size() * s / shares;
 
-        // Which group each line goes to. The rank table is built only when some line
-        // needs more than the ASCII ranks.
+        // Which group each line goes to: ASCII lines are known by their flag, counted in
+        // shares. The rank table is built only when some line needs more than the ASCII
+        // ranks.
         const bool asciiPath = collator_.HasAsciiFastPath();
-        const bool allAscii =
-            asciiPath &&
-            std::all_of(lines.begin(), lines.end(), [](const DistinctLine& l) { return l.ascii; });
-        ranks_ = allAscii ? nullptr : collator_.Ranks();
-
-        // ASCII lines are known by their flag; each share then writes its other lines to
-        // its own stretch of one array, the ranked ones from the front, the keyed ones
-        // from the back, so that each line's text is read in one pass.
+        std::vector<size_t> asciiIn(shares);
+        std::vector<std::function<void()>> tasks;
+        for (size_t s = 0; s < shares && asciiPath; ++s) {
+            tasks.push_back([&, s] {
+                size_t inShare = 0;
+                for (size_t block = bounds[s]; block < bounds[s + 1]; block += kTickLines) {
+                    Done(0);
+                    const size_t blockEnd = std::min(block + kTickLines, bounds[s + 1]);
+                    for (size_t i = block; i < blockEnd; ++i) inShare += lines[i].ascii;
+                }
+                asciiIn[s] = inShare;
+            });
+        }
+        RunTasks(tasks, parallel);
         std::vector<size_t> asciiStarts(shares + 1), otherStarts(shares + 1);
         for (size_t s = 0; s < shares; ++s) {
-            size_t inShare = 0;
-            for (size_t i = bounds[s]; i < bounds[s + 1]; ++i)
-                inShare += asciiPath && lines[i].ascii;
-            asciiStarts[s + 1] = asciiStarts[s] + inShare;
-            otherStarts[s + 1] = otherStarts[s] + (bounds[s + 1] - bounds[s] - inShare);
+            asciiStarts[s + 1] = asciiStarts[s] + asciiIn[s];
+            otherStarts[s + 1] = otherStarts[s] + (bounds[s + 1] - bounds[s] - asciiIn[s]);
         }
-        LargeVector<SortEntry> ascii(asciiStarts[shares]);
-        LargeVector<SortEntry> ranked(otherStarts[shares]);
+        ranks_ = asciiPath && otherStarts[shares] == 0 ? nullptr : collator_.Ranks();
+
+        // Each share then writes its other lines to its own stretch of one array, the
+        // ranked ones from the front, the keyed ones from the back, so that each line's
+        // text is read in one pass.
+        Entries ascii(asciiStarts[shares]);
+        Entries ranked(otherStarts[shares]);
         std::vector<size_t> rankedIn(shares);
-        std::vector<std::function<void()>> tasks;
+        tasks.clear();
         for (size_t s = 0; s < shares; ++s) {
             tasks.push_back([&, s] {
                 SortEntry* nextAscii = ascii.data() + asciiStarts[s];
                 SortEntry* nextRanked = ranked.data() + otherStarts[s];
                 SortEntry* lastKeyed = ranked.data() + otherStarts[s + 1];
-                for (size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
-                    if (i + kAhead < bounds[s + 1])
-                        __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
-                    const DistinctLine& line = lines[i];
-                    SortEntry entry{0, line.offset, line.length, line.count, 0};
-                    if (asciiPath && line.ascii) {
-                        entry.extra = PackAsciiRanks(Line(entry), 0, entry.prefix);
-                        *nextAscii++ = entry;
-                    } else if (ranks_ != nullptr && ranks_->Covers(Line(entry))) {
-                        entry.extra = ranks_->PackPrimaries(Line(entry), 0, entry.prefix);
-                        *nextRanked++ = entry;
-                    } else {
-                        *--lastKeyed = entry;
+                for (size_t block = bounds[s]; block < bounds[s + 1]; block += kTickLines) {
+                    Done(0);
+                    const size_t blockEnd = std::min(block + kTickLines, bounds[s + 1]);
+                    for (size_t i = block; i < blockEnd; ++i) {
+                        if (i + kAhead < bounds[s + 1])
+                            __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
+                        const DistinctLine& line = lines[i];
+                        SortEntry entry{0, line.offset, line.length, line.count, 0};
+                        if (asciiPath && line.ascii) {
+                            entry.extra = PackAsciiRanks(Line(entry), 0, entry.prefix);
+                            *nextAscii++ = entry;
+                        } else if (ranks_ != nullptr && ranks_->Covers(Line(entry))) {
+                            entry.extra = ranks_->PackPrimaries(Line(entry), 0, entry.prefix);
+                            *nextRanked++ = entry;
+                        } else {
+                            *--lastKeyed = entry;
+                        }
                     }
+                    Done(blockEnd - block);
                 }
                 rankedIn[s] = static_cast<size_t>(nextRanked - (ranked.data() + otherStarts[s]));
             });
@@ -135,7 +195,7 @@ public:
         // The keyed lines (few, as a rule) into their own array, the ranked ones together.
         size_t rankedCount = 0;
         for (size_t s = 0; s < shares; ++s) rankedCount += rankedIn[s];
-        LargeVector<SortEntry> keyed;
+        Entries keyed;
         keyed.reserve(ranked.size() - rankedCount);
         for (size_t s = 0, to = 0; s < shares; ++s) {
             SortEntry* from = ranked.data() + otherStarts[s];
@@ -158,23 +218,54 @@ public:
             collators.push_back(collator_.Clone());
             tasks.push_back([&, s] { MakeKeys(keyed, s, *collators[s]); });
         }
-        for (LargeVector<SortEntry>* group : {&ascii, &ranked}) {
+        for (Entries* group : {&ascii, &ranked}) {
             const bool byRanks = group == &ranked;
-            for (std::vector<Range>& share : DealOut(
-                     SplitByLeadingBytes(group->data(), group->data() + group->size()), shares)) {
-                tasks.push_back([this, byRanks, share = std::move(share)]() mutable {
-                    SortByRanks(std::move(share), byRanks);
+            const std::vector<Range> pieces =
+                SplitByLeadingBytes(group->data(), group->data() + group->size());
+            Done(group->size());
+            for (std::vector<Range>& share : DealOut(pieces, shares)) {
+                tasks.push_back([this, byRanks, share = std::move(share)] {
+                    Done(0);
+                    SortByRanks(share, byRanks);
                 });
             }
         }
         if (!tasks.empty()) RunTasks(tasks, parallel);
 
+        // The comparisons of keys are slow enough that counting them costs nothing.
+        size_t compared = 0;
         std::sort(keyed.begin(), keyed.end(),
-                  [this](const SortEntry& a, const SortEntry& b) { return KeyLess(a, b); });
+                  [this, &compared](const SortEntry& a, const SortEntry& b) {
+                      if (++compared % kTickLines == 0) Done(0);
+                      return KeyLess(a, b);
+                  });
+        Done(keyed.size());
         return Merge(ascii, ranked, keyed, lines);
     }
 
-private:
+    // ---- the tick ----
+
+    // Counts steps of the sort done and ticks the bytes of text they stand for; with no
+    // steps, only lets a stop through. Once the tick has thrown, the other threads stop
+    // at their next call rather than finish their tasks.
+    void Done(uint64_t steps) {
+        if (!tick_) return;
+        if (stopped_.load(std::memory_order_relaxed)) throw EAbort();
+        const uint64_t before = stepsDone_.fetch_add(steps, std::memory_order_relaxed);
+        try {
+            tick_(BytesFor(before + steps) - BytesFor(before));
+        } catch (...) {
+            stopped_.store(true, std::memory_order_relaxed);
+            throw;
+        }
+    }
+
+    uint64_t BytesFor(uint64_t steps) const {
+        if (steps >= totalSteps_) return totalSteps_ == 0 ? 0 : text_.size();
+        return static_cast<uint64_t>(static_cast<unsigned __int128>(text_.size()) * steps /
+                                     totalSteps_);
+    }
+
     std::string_view Line(uint64_t offset, uint32_t length) const {
         return {text_.data() + offset, length};
     }
@@ -202,8 +293,7 @@ private:
     // radix steps, the first on all of them, the next on each group still too large for
     // the caches (ranks wider than a byte leave a script in a few first-byte groups).
     // Returns the groups; the comparison sorts then work on small pieces.
-    static std::vector<Range> SplitByLeadingBytes(SortEntry* first, SortEntry* last) {
-        constexpr ptrdiff_t kSmall = 1 << 14;
+    std::vector<Range> SplitByLeadingBytes(SortEntry* first, SortEntry* last) {
         std::vector<Range> groups;
         std::vector<std::pair<Range, int>> pending{{{first, last}, 0}};
         while (!pending.empty()) {
@@ -222,13 +312,20 @@ private:
 
     // Groups [first, last) in place by byte number byte of the prefix (0: the highest);
     // returns the groups in order.
-    static std::vector<Range> SplitByByte(SortEntry* first, SortEntry* last, int byte) {
+    std::vector<Range> SplitByByte(SortEntry* first, SortEntry* last, int byte) {
         const int shift = 56 - 8 * byte;
         size_t starts[257] = {};
-        for (SortEntry* e = first; e != last; ++e) ++starts[((e->prefix >> shift) & 0xff) + 1];
+        for (SortEntry* block = first; block != last;) {
+            SortEntry* const blockEnd = block + std::min<ptrdiff_t>(last - block, kTickLines);
+            for (SortEntry* e = block; e != blockEnd; ++e)
+                ++starts[((e->prefix >> shift) & 0xff) + 1];
+            block = blockEnd;
+            Done(0);
+        }
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
         size_t next[256];
         std::copy(starts, starts + 256, next);
+        size_t moves = 0;
         for (int b = 0; b < 256; ++b) {
             while (next[b] < starts[b + 1]) {
                 SortEntry& e = first[next[b]];
@@ -238,6 +335,7 @@ private:
                 } else {
                     std::swap(e, first[next[home]++]);
                 }
+                if (++moves % kTickLines == 0) Done(0);
             }
         }
         std::vector<Range> groups;
@@ -271,8 +369,14 @@ private:
     // next prefix of its lines, runs whose lines all ended by what is left (the bytes;
     // for ranked lines first their secondary ranks). Integer comparisons throughout,
     // whatever prefixes the lines share.
-    void SortByRanks(std::vector<Range> pending, bool ranked) const {
-        auto byPrefix = [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; };
+    void SortByRanks(const std::vector<Range>& pieces, bool ranked) {
+        for (const Range& piece : pieces) {
+            SortPiece(piece, ranked);
+            Done(static_cast<uint64_t>(piece.second - piece.first));
+        }
+    }
+
+    void SortPiece(Range piece, bool ranked) {
         auto byBytes = [this](const SortEntry& a, const SortEntry& b) {
             return CompareBytes(Line(a), Line(b)) < 0;
         };
@@ -281,10 +385,17 @@ private:
             return order != 0 ? order < 0 : CompareBytes(Line(a), Line(b)) < 0;
         };
         const uint64_t lastSlot = ranked ? ranks_->LastSlotMask() : 0xff;
+        std::vector<Range> pending{piece};
+        size_t sinceTick = 0;
         while (!pending.empty()) {
             const auto [from, to] = pending.back();
             pending.pop_back();
-            std::sort(from, to, byPrefix);
+            sinceTick += static_cast<size_t>(to - from);
+            if (sinceTick >= kTickLines) {
+                Done(0);
+                sinceTick = 0;
+            }
+            SortByPrefix(from, to);
             for (SortEntry* run = from; run != to;) {
                 SortEntry* runEnd = run + 1;
                 while (runEnd != to && runEnd->prefix == run->prefix) ++runEnd;
@@ -304,9 +415,17 @@ private:
                         for (SortEntry* e = run; e != runEnd; ++e) {
                             __builtin_prefetch(text_.data() + e->offset + e->extra);
                         }
-                        for (SortEntry* e = run; e != runEnd; ++e) {
-                            e->extra = ranked ? ranks_->PackPrimaries(Line(*e), e->extra, e->prefix)
-                                              : PackAsciiRanks(Line(*e), e->extra, e->prefix);
+                        // In blocks, looking at the tick between them: a run may hold
+                        // millions of lines that share their first ranks.
+                        for (SortEntry* block = run; block != runEnd;) {
+                            SortEntry* const blockEnd =
+                                block + std::min<ptrdiff_t>(runEnd - block, kTickLines);
+                            for (SortEntry* e = block; e != blockEnd; ++e) {
+                                e->extra =
+                                    ranked ? ranks_->PackPrimaries(Line(*e), e->extra, e->prefix)
+                                           : PackAsciiRanks(Line(*e), e->extra, e->prefix);
+                            }
+                            if ((block = blockEnd) != runEnd) Done(0);
                         }
                         pending.push_back({run, runEnd});
                     }
@@ -316,9 +435,30 @@ private:
         }
     }
 
+    // Sorts [first, last) by prefix: small ranges by comparisons, large ones (lines sharing
+    // their first ranks) first split by radix steps, which look at the tick as they go.
+    void SortByPrefix(SortEntry* first, SortEntry* last) {
+        auto byPrefix = [](const SortEntry& a, const SortEntry& b) { return a.prefix < b.prefix; };
+        if (last - first <= kSmall) {
+            std::sort(first, last, byPrefix);
+            return;
+        }
+        // The groups left larger than kSmall share their whole prefix.
+        size_t sinceTick = 0;
+        for (const auto& [from, to] : SplitByLeadingBytes(first, last)) {
+            if (to - from > kSmall) continue;
+            std::sort(from, to, byPrefix);
+            sinceTick += static_cast<size_t>(to - from);
+            if (sinceTick >= kTickLines) {
+                Done(0);
+                sinceTick = 0;
+            }
+        }
+    }
+
     // ---- all other lines, ordered by ICU sort keys ----
 
-    void MakeKeys(LargeVector<SortEntry>& entries, size_t share, LineCollator& collator) {
+    void MakeKeys(Entries& entries, size_t share, LineCollator& collator) {
         KeyArena& arena = arenas_[share];
         arena.ends.reserve(keyBounds_[share + 1] - keyBounds_[share]);
         for (size_t k = keyBounds_[share]; k < keyBounds_[share + 1]; ++k) {
@@ -334,6 +474,7 @@ private:
             }
             entries[k].prefix = prefix;
             entries[k].extra = static_cast<uint32_t>(k);
+            if ((k - keyBounds_[share]) % kTickKeys == kTickKeys - 1) Done(kTickKeys);
         }
     }
 
@@ -358,17 +499,23 @@ private:
     // The two rank groups by their ranks (the ASCII lines are covered by the rank table
     // whenever both groups hold lines), then the keyed lines by ICU into that. The records
     // array, whose memory is already touched, takes the first result.
-    DistinctLines Merge(LargeVector<SortEntry>& ascii, LargeVector<SortEntry>& ranked,
-                        LargeVector<SortEntry>& keyed, DistinctLines& records) {
+    DistinctLines Merge(Entries& ascii, Entries& ranked, Entries& keyed, DistinctLines& records) {
         DistinctLines fast = std::move(records);
         fast.clear();
         fast.reserve(ascii.size() + ranked.size());
-        auto emit = [&](const LargeVector<SortEntry>& from, DistinctLines& to) {
-            return [from = &from, to = &to](size_t i) { to->push_back(Record((*from)[i])); };
+        size_t emitted = 0;
+        auto countEmitted = [&] {
+            if (++emitted % kTickLines == 0) Done(kTickLines);
+        };
+        auto emit = [&](const Entries& from, DistinctLines& to) {
+            return [&countEmitted, from = &from, to = &to](size_t i) {
+                to->push_back(Record((*from)[i]));
+                countEmitted();
+            };
         };
         const bool asciiFew = ascii.size() < ranked.size();
-        const LargeVector<SortEntry>& many = asciiFew ? ranked : ascii;
-        const LargeVector<SortEntry>& few = asciiFew ? ascii : ranked;
+        const Entries& many = asciiFew ? ranked : ascii;
+        const Entries& few = asciiFew ? ascii : ranked;
         GallopMerge(
             many.size(), few.size(),
             [&](size_t i, size_t j) {
@@ -388,7 +535,11 @@ private:
                 return collator_.CompareLines(Line(fast[i].offset, fast[i].length),
                                               Line(keyed[j])) < 0;
             },
-            [&](size_t i) { sorted.push_back(fast[i]); }, emit(keyed, sorted));
+            [&](size_t i) {
+                sorted.push_back(fast[i]);
+                countEmitted();
+            },
+            emit(keyed, sorted));
         return sorted;
     }
 
@@ -406,14 +557,20 @@ private:
     const CollationRanks* ranks_ = nullptr;
     std::vector<KeyArena> arenas_;
     std::vector<size_t> keyBounds_;
+    const WorkTick& tick_;
+    const uint64_t totalSteps_;
+    const uint64_t parallelLines_;
+    std::atomic<uint64_t> stepsDone_{0};
+    std::atomic<bool> stopped_{false};
 };
 
 }  // namespace
 
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
-                                LineCollator& collator) {
+                                LineCollator& collator, const WorkTick& tick,
+                                uint64_t parallelLines) {
     try {
-        return LineSorter(text, collator).Sort(lines);
+        return LineSorter(text, collator, tick, lines.size(), parallelLines).Sort(lines);
     } catch (const std::bad_alloc&) {
         ThrowOutOfResources();
     } catch (const std::length_error&) {

@@ -10,12 +10,18 @@
 
 #include "distinct_lines.h"
 #include "line_collator.h"
+#include "tuning.h"
+#include "work_tick.h"
 
 namespace dedup {
 
-// Returns lines in line order; lines is used up. Throws EOutOfResources "Unable to
-// insert a line" when memory runs out.
+// Returns lines in line order; lines is used up. Calls tick (when given) from its worker
+// threads every few milliseconds of work with bytes of text, in proportion to the work
+// done, adding up to text.size() by the time it returns. Throws EOutOfResources "Unable
+// to insert a line" when memory runs out, and what tick throws (EAbort), having freed
+// what it held. Fewer than parallelLines lines are sorted on this thread alone.
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
-                                LineCollator& collator);
+                                LineCollator& collator, const WorkTick& tick = {},
+                                uint64_t parallelLines = Tuning{}.parallelSortLines);
 
 }  // namespace dedup

@@ -24,12 +24,10 @@ public:
     virtual void SetPosition(int32_t position) = 0;
 
     // Polled by the pass while it works, at least every few milliseconds of work in every
-    // phase but one: a sort of one chunk of lines (at most Tuning::maxChunkBytes when the
-    // pass does not fit its memory budget; the whole input when it does) is not
-    // interrupted. True asks the pass to stop: it then removes whatever it created and
-    // throws EAbort. Called from the thread that called the pass and from the pass's own
-    // worker threads (counting and the last merge run on two), so it must be safe to call
-    // from any thread (an atomic flag is).
+    // phase. True asks the pass to stop: it then removes whatever it created and throws
+    // EAbort. Called from the thread that called the pass and from the pass's own worker
+    // threads (counting, sorting and the last merge run on several), so it must be safe to
+    // call from any thread (an atomic flag is).
     virtual bool StopRequested() { return false; }
 };
 

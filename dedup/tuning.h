@@ -9,8 +9,9 @@ namespace dedup {
 struct Tuning {
     // Counting below this many bytes of text stays on one thread.
     uint64_t parallelCountBytes = uint64_t{1} << 20;
-    // The most input one sorted run takes: a chunk's sort cannot be interrupted, so this
-    // bounds how long a requested stop waits on it.
+    // Sorting fewer distinct lines than this stays on one thread.
+    uint64_t parallelSortLines = 20000;
+    // The most input one sorted run takes.
     uint64_t maxChunkBytes = uint64_t{16} << 20;
     // The least input a chunk takes, whatever the budget (a longer line still fits whole).
     uint64_t minChunkBytes = uint64_t{1} << 10;

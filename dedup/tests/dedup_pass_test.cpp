@@ -97,7 +97,8 @@ struct ProgressCase {
     std::string input;
     PassOptions options;
     int32_t max;
-    size_t leastPositions;  // positions the bar shows at least, to move steadily
+    size_t leastPositions;          // positions the bar shows at least, to move steadily
+    size_t leastSortPositions = 0;  // of them inside the in-memory sort's share
 };
 
 void PrintTo(const ProgressCase& c, std::ostream* os) {
@@ -119,6 +120,10 @@ TEST_P(ProgressContractTest, RangeOnceThenPositionsUpToMax) {
     EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
     EXPECT_EQ(progress.positions.back(), c.max);
     EXPECT_GE(progress.positions.size(), c.leastPositions);
+    // In memory the sort has the bar from 500000 to 850000.
+    EXPECT_GE(std::count_if(progress.positions.begin(), progress.positions.end(),
+                            [](int32_t p) { return p > 500000 && p < 850000; }),
+              c.leastSortPositions);
 }
 
 std::string NumberedLines(int count) {
@@ -130,6 +135,8 @@ std::string NumberedLines(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgressContractTest,
     ::testing::Values(ProgressCase{"InMemory", NumberedLines(3000), {}, 1000000, 2},
+                      ProgressCase{"InMemoryMixedOnAllCores", testing::MixedScriptLines(3000),
+                                   testing::AllCoresOptions(), 1000000, 5, 3},
                       ProgressCase{"External", NumberedLines(3000),
                                    testing::ExternalOptions(64 << 10, 512, 2), 1000000, 100},
                       ProgressCase{"EmptyInputShowsFullBar", "", {}, 0, 1},

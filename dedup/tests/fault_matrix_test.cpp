@@ -30,8 +30,10 @@
 namespace dedup {
 namespace {
 
+using testing::AllCoresOptions;
 using testing::Exists;
 using testing::ExternalOptions;
+using testing::MixedScriptLines;
 using testing::NullProgress;
 using testing::PassFailure;
 using testing::PassFailureInChild;
@@ -372,30 +374,39 @@ TEST(HostileContent, InputChangingWhileRead) {
     writer.join();
 }
 
-// Acts once the bar passes a position: asks the pass to stop, or kills the process.
+// Acts once the bar passes a position: asks the pass to stop (at the first poll from
+// there on, or after skipping some polls), or kills the process.
 class TriggerProgress : public Progress {
 public:
     enum class Action { kStop, kKill };
-    TriggerProgress(int32_t at, Action action) : at_(at), action_(action) {}
+    TriggerProgress(int32_t at, Action action, uint32_t skipPolls = 0)
+        : at_(at), action_(action), skipPolls_(skipPolls) {}
     void SetMin(int32_t) override {}
     void SetMax(int32_t) override {}
     void SetPosition(int32_t position) override {
         position_ = position;
         if (action_ == Action::kKill && position >= at_) raise(SIGKILL);
     }
-    bool StopRequested() override { return action_ == Action::kStop && position_ >= at_; }
+    bool StopRequested() override {
+        return action_ == Action::kStop && position_ >= at_ && polls_++ >= skipPolls_;
+    }
     int32_t position() const { return position_; }
 
 private:
     const int32_t at_;
     const Action action_;
+    const uint32_t skipPolls_;
     std::atomic<int32_t> position_{0};
+    std::atomic<uint32_t> polls_{0};
 };
 
 struct TriggerCase {
     const char* name;
     PassOptions options;
     int32_t at;  // on the bar's scale of 0 to 1000000
+    uint32_t skipPolls = 0;
+    int32_t stopsBefore = 1000000;  // the bar never gets there: the stop is seen in its phase
+    bool mixedScripts = false;      // lines of every kind the sort orders, not only ASCII
 };
 
 void PrintTo(const TriggerCase& c, std::ostream* os) {
@@ -405,7 +416,8 @@ void PrintTo(const TriggerCase& c, std::ostream* os) {
 class InterruptedPassTest : public ::testing::TestWithParam<TriggerCase> {
 protected:
     void SetUp() override {
-        WriteFile(dir / "list.txt", ManyLines(200000));
+        WriteFile(dir / "list.txt",
+                  GetParam().mixedScripts ? MixedScriptLines(20000) : ManyLines(200000));
         WriteFile(dir / "list_out.txt", kEarlier);
     }
     // Nothing of the pass is left: the input and the earlier output, as they were.
@@ -418,10 +430,10 @@ protected:
 };
 
 TEST_P(InterruptedPassTest, StopLeavesNothing) {
-    TriggerProgress progress(GetParam().at, TriggerProgress::Action::kStop);
+    TriggerProgress progress(GetParam().at, TriggerProgress::Action::kStop, GetParam().skipPolls);
     EXPECT_THROW(RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, GetParam().options),
                  EAbort);
-    EXPECT_LT(progress.position(), 1000000);
+    EXPECT_LT(progress.position(), GetParam().stopsBefore);
     ExpectUntouched();
 }
 
@@ -444,19 +456,19 @@ TEST_P(InterruptedPassTest, KillLeavesNothing) {
 // Positions by phase, in memory: reading to 50000, counting to 500000, sorting to
 // 850000, writing the output; in runs on disk: writing runs to 650000, then merging.
 const PassOptions kRuns = ExternalOptions(1 << 20, 128 << 10, 4);
-INSTANTIATE_TEST_SUITE_P(Phases, InterruptedPassTest,
-                         ::testing::Values(TriggerCase{"AtStart", {}, 0},
-                                           TriggerCase{"Reading", {}, 1},
-                                           TriggerCase{"Counting", {}, 50001},
-                                           TriggerCase{"Sorting", {}, 500001},
-                                           TriggerCase{"Writing", {}, 850001},
-                                           TriggerCase{"WritingLastLines", {}, 999000},
-                                           TriggerCase{"RunsReading", kRuns, 1},
-                                           TriggerCase{"RunsCounting", kRuns, 50000},
-                                           TriggerCase{"RunsWriting", kRuns, 300000},
-                                           TriggerCase{"MergeRound", kRuns, 650001},
-                                           TriggerCase{"FinalMerge", kRuns, 900000}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Phases, InterruptedPassTest,
+    ::testing::Values(
+        TriggerCase{"AtStart", {}, 0}, TriggerCase{"Reading", {}, 1},
+        TriggerCase{"Counting", {}, 50001}, TriggerCase{"Sorting", {}, 500001, 0, 850000},
+        TriggerCase{"SortingLater", {}, 500001, 20, 850000},
+        TriggerCase{"SortingMixed", AllCoresOptions(), 500001, 0, 850000, true},
+        TriggerCase{"SortingMixedLater", AllCoresOptions(), 500001, 5, 850000, true},
+        TriggerCase{"Writing", {}, 850001}, TriggerCase{"WritingLastLines", {}, 999000},
+        TriggerCase{"RunsReading", kRuns, 1}, TriggerCase{"RunsCounting", kRuns, 50000},
+        TriggerCase{"RunsWriting", kRuns, 300000}, TriggerCase{"MergeRound", kRuns, 650001},
+        TriggerCase{"FinalMerge", kRuns, 900000}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace dedup

@@ -56,6 +56,30 @@ std::string PassFailure(const std::string& input, const PassOptions& options) {
     return "";
 }
 
+std::string MixedScriptLines(int count) {
+    static const char* const kStems[] = {"line",
+                                         "\xd1\x81\xd1\x82\xd1\x80\xd0\xbe\xd0\xba\xd0\xb0",
+                                         "\xc3\xa9t\xc3\xa9",
+                                         "\xe8\xa1\x8c",
+                                         "Line",
+                                         "\xff"};
+    std::string content;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) content += '\n';
+        content += kStems[i % 6];
+        content += ' ';
+        content += std::to_string(i * 7919 % (count / 2 + 1));
+    }
+    return content;
+}
+
+PassOptions AllCoresOptions() {
+    PassOptions options;
+    options.tuning.parallelCountBytes = 1;
+    options.tuning.parallelSortLines = 1;
+    return options;
+}
+
 PassOptions ExternalOptions(uint64_t budget, uint64_t chunkBytes, uint32_t fanIn) {
     PassOptions options;
     options.memoryBudget = budget;

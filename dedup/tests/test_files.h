@@ -48,6 +48,13 @@ std::string PassFailure(const std::string& input, const PassOptions& options = {
 std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
                                unsigned long memoryLimit, const PassOptions& options = {});
 
+// count lines (some repeated) of ASCII, Cyrillic, accented Latin, CJK and bad UTF-8, so
+// that a sort meets all the kinds of lines it orders in different ways; no final line end.
+std::string MixedScriptLines(int count);
+
+// Options that count and sort on all cores however small the input.
+PassOptions AllCoresOptions();
+
 // Options that make even a small input take the sorted runs on disk, in chunks of at most
 // chunkBytes, merging fanIn runs at a time, the last merge in two halves, with the given
 // memory budget.
