@@ -5,12 +5,6 @@
 
 namespace shell {
 
-BarView ViewOf(const ProgressFigures& figures) {
-    if (!figures.rangeSet) return {.busy = true};
-    if (figures.max <= figures.min) return {.min = 0, .max = 1, .position = 1};
-    return {.min = figures.min, .max = figures.max, .position = figures.position};
-}
-
 PassJob::PassJob(std::string inputPath, dedup::DedupMode mode, Pass pass) {
     try {
         worker_ = std::thread([this, path = inputPath, mode, pass] { Run(path, mode, pass); });
@@ -31,15 +25,6 @@ void PassJob::Run(const std::string& inputPath, dedup::DedupMode mode, const Pas
         outcome_.failure = std::current_exception();
     }
     finished_.store(true, std::memory_order_release);
-}
-
-ProgressFigures PassJob::Figures() const {
-    ProgressFigures figures;
-    figures.rangeSet = sink_.rangeSet.load(std::memory_order_acquire);
-    figures.min = sink_.min.load(std::memory_order_relaxed);
-    figures.max = sink_.max.load(std::memory_order_relaxed);
-    figures.position = sink_.position.load(std::memory_order_relaxed);
-    return figures;
 }
 
 PassOutcome PassJob::Outcome() {

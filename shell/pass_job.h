@@ -5,33 +5,15 @@
 // Toolkit-free, so that every window is only a skin over it.
 
 #include <atomic>
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "dedup/dedup_pass.h"
+#include "shared_progress.h"
 
 namespace shell {
-
-// The latest figures the pass has reported. Until it has set its range, rangeSet is false.
-struct ProgressFigures {
-    bool rangeSet = false;
-    int32_t min = 0;
-    int32_t max = 0;
-    int32_t position = 0;
-};
-
-// What a bar shows for the figures: a busy bar until the range is set; a full bar for a
-// pass over nothing (range 0 to 0); otherwise the range and the position.
-struct BarView {
-    bool busy = false;
-    int32_t min = 0;
-    int32_t max = 0;
-    int32_t position = 0;
-};
-BarView ViewOf(const ProgressFigures& figures);
 
 // How a pass ended: failure is null and result tells what it did, or failure holds what
 // the pass threw (EAbort after a stop).
@@ -55,35 +37,20 @@ public:
     PassJob& operator=(const PassJob&) = delete;
 
     // Asks the pass to stop; it then ends soon with EAbort, leaving nothing on disk.
-    void RequestStop() { sink_.stop.store(true, std::memory_order_relaxed); }
-    bool StopRequested() const { return sink_.stop.load(std::memory_order_relaxed); }
+    void RequestStop() { sink_.RequestStop(); }
+    bool StopRequested() const { return sink_.Stopping(); }
 
     // True once the pass has ended; Outcome then returns at once.
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
-    ProgressFigures Figures() const;
+    ProgressFigures Figures() const { return sink_.Figures(); }
 
     // Waits for the pass to end and tells how it ended. Call once.
     PassOutcome Outcome();
 
 private:
-    struct Sink : dedup::Progress {
-        void SetMin(int32_t value) override { min.store(value, std::memory_order_relaxed); }
-        void SetMax(int32_t value) override {
-            max.store(value, std::memory_order_relaxed);
-            rangeSet.store(true, std::memory_order_release);
-        }
-        void SetPosition(int32_t value) override {
-            position.store(value, std::memory_order_relaxed);
-        }
-        bool StopRequested() override { return stop.load(std::memory_order_relaxed); }
-
-        std::atomic<int32_t> min{0}, max{0}, position{0};
-        std::atomic<bool> rangeSet{false}, stop{false};
-    };
-
     void Run(const std::string& inputPath, dedup::DedupMode mode, const Pass& pass);
 
-    Sink sink_;
+    SharedProgress sink_;
     PassOutcome outcome_;
     std::atomic<bool> finished_{false};
     std::thread worker_;

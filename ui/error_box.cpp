@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "dedup/exceptions.h"
 #include "shell/error_text.h"
 
 QString ErrorBoxText(const QString& message) {
@@ -17,14 +16,6 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 }
 
 void ShowFailure(QWidget* parent, const std::exception_ptr& failure) {
-    QString message;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const dedup::EAbort&) {
-        return;
-    } catch (const dedup::Exception& e) {
-        message = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    ShowErrorBox(parent, message);
+    if (const auto message = shell::FailureMessage(failure))
+        ShowErrorBox(parent, QString::fromLocal8Bit(*message));
 }

@@ -2,18 +2,10 @@
 
 #include <QProgressBar>
 
-#include "shell/pass_job.h"
-
-ProgressBarSink::ProgressBarSink(QProgressBar* bar)
-    : bar_(bar), min_(bar->minimum()), max_(bar->maximum()), position_(bar->value()) {}
-
 void ProgressBarSink::Show() {
-    if (!rangeSet_.load(std::memory_order_acquire)) return;  // the runner shows it busy
-    const shell::BarView view =
-        shell::ViewOf({.rangeSet = true,
-                       .min = min_.load(std::memory_order_relaxed),
-                       .max = max_.load(std::memory_order_relaxed),
-                       .position = position_.load(std::memory_order_relaxed)});
+    const shell::ProgressFigures figures = Figures();
+    if (!figures.rangeSet) return;  // the runner shows it busy
+    const shell::BarView view = shell::ViewOf(figures);
     const int32_t min = view.min, max = view.max, position = view.position;
     if (min != bar_->minimum() || max != bar_->maximum()) {
         bar_->setRange(min, max);

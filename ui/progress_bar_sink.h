@@ -6,36 +6,18 @@
 // Until the pass has set the range, Show leaves the bar as it is. A pass over no lines
 // (range 0 to 0, which Qt would draw as a busy bar) is shown as a full bar.
 
-#include <atomic>
-
-#include "dedup/progress.h"
+#include "shell/shared_progress.h"
 
 class QProgressBar;
 
-class ProgressBarSink : public dedup::Progress {
+class ProgressBarSink : public shell::SharedProgress {
 public:
-    explicit ProgressBarSink(QProgressBar* bar);
-
-    void SetMin(int32_t min) override { min_.store(min, std::memory_order_relaxed); }
-    void SetMax(int32_t max) override {
-        max_.store(max, std::memory_order_relaxed);
-        rangeSet_.store(true, std::memory_order_release);
-    }
-    void SetPosition(int32_t position) override {
-        position_.store(position, std::memory_order_relaxed);
-    }
-    bool StopRequested() override { return stop_.load(std::memory_order_relaxed); }
-
-    // Asks the pass to stop at its next look; any thread.
-    void RequestStop() { stop_.store(true, std::memory_order_relaxed); }
+    explicit ProgressBarSink(QProgressBar* bar) : bar_(bar) {}
 
     // Brings the bar up to date with the latest figures. The window's thread only.
     void Show();
 
 private:
     QProgressBar* bar_;
-    std::atomic<int32_t> min_, max_, position_;
-    std::atomic<bool> rangeSet_{false};
-    std::atomic<bool> stop_{false};
     int shownFill_ = -1;
 };
