@@ -13,6 +13,7 @@
 #include "line_order.h"
 #include "line_sorter.h"
 #include "line_splitter.h"
+#include "memory_budget.h"
 #include "parallel_tasks.h"
 #include "run_file.h"
 #include "run_merger.h"
@@ -70,7 +71,7 @@ public:
         : file_(file),
           folder_(folder),
           collator_(collator),
-          budget_(std::max(budget, kMinimumBudgetBytes)),
+          budget_(std::max(budget, kMinimumBudget)),
           tuning_(tuning),
           meter_(meter),
           ioBuffer_(static_cast<size_t>(std::clamp<uint64_t>(budget_ / 16, 4096, 1u << 20))) {}
@@ -120,8 +121,6 @@ public:
     }
 
 private:
-    static constexpr uint64_t kMinimumBudgetBytes = uint64_t{64} << 10;
-
     // Reads the input chunk by chunk and writes each chunk's sorted distinct lines as a run.
     std::vector<RunExtent> WriteRuns(ScratchFile& runs) {
         // The chunk, its counting tables and its sort share the budget with the run
@@ -168,7 +167,6 @@ private:
                 std::memmove(buffer.data(), buffer.data() + end, filled - end);
                 filled -= end;
             }
-            if (atEnd && end == filled) filled = 0;
         }
         return extents;
     }
@@ -186,7 +184,7 @@ private:
         uint64_t ticked = 0;
         for (size_t k = 0; k < sorted.size(); ++k) {
             const std::string_view line(text.data() + sorted[k].offset, sorted[k].length);
-            writer.Add(line, sorted[k].count, IsAscii(line));
+            writer.Add(line, sorted[k].count, sorted[k].ascii);
             lines_ += sorted[k].count;
             if (k % kTickRecords == kTickRecords - 1) {
                 const uint64_t due = text.size() * (k + 1) / sorted.size();

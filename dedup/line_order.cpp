@@ -26,16 +26,9 @@ int LineOrder::Compare(std::string_view a, bool asciiA, std::string_view b, bool
 
 uint64_t LineOrder::AsciiPrefix(std::string_view line, bool ascii) const {
     if (!fastPath_ || !ascii) return 0;
-    const auto& ranks = collator_.AsciiRanks();
-    uint64_t prefix = 0;
-    int packed = 0;
-    for (size_t i = 0; i < line.size() && packed < 8; ++i) {
-        if (const uint8_t rank = ranks[static_cast<unsigned char>(line[i])]) {
-            prefix = prefix << 8 | rank;
-            ++packed;
-        }
-    }
-    return packed == 0 ? 0 : prefix << (8 * (8 - packed));
+    uint64_t prefix;
+    PackAsciiRanks(collator_.AsciiRanks(), line, 0, prefix);
+    return prefix;
 }
 
 }  // namespace dedup

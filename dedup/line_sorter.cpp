@@ -14,6 +14,7 @@
 #include "byte_order.h"
 #include "exceptions.h"
 #include "large_allocation.h"
+#include "line_order.h"
 #include "parallel_tasks.h"
 
 namespace dedup {
@@ -32,7 +33,9 @@ struct SortEntry {
     uint32_t length;
     uint32_t count;
     uint32_t extra;  // rank groups: byte position after the prefix; key group: key number
+    bool ascii;      // carried through from the count, in what was padding
 };
+static_assert(sizeof(SortEntry) == 32, "entries stay two to a cache line");
 
 // Memory for sort entries that a new array leaves as it is: every entry is written before
 // it is read, and the memory comes zeroed, so value-initialising it would only touch every
@@ -175,7 +178,8 @@ private:
                         if (i + kAhead < bounds[s + 1])
                             __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
                         const DistinctLine& line = lines[i];
-                        SortEntry entry{0, line.offset, line.length, line.count, 0};
+                        SortEntry entry{0,          line.offset, line.length,
+                                        line.count, 0,           line.ascii != 0};
                         if (asciiPath && line.ascii) {
                             entry.extra = PackAsciiRanks(Line(entry), 0, entry.prefix);
                             *nextAscii++ = entry;
@@ -273,20 +277,8 @@ private:
 
     // ---- lines ordered by rank sequences ----
 
-    // Packs up to 8 ASCII ranks from line[from...]; returns where it stopped. A prefix
-    // whose last byte is 0 holds the end of its line (ranks are never 0).
     uint32_t PackAsciiRanks(std::string_view line, uint32_t from, uint64_t& prefix) const {
-        prefix = 0;
-        int packed = 0;
-        uint32_t i = from;
-        for (; i < line.size() && packed < 8; ++i) {
-            if (const uint8_t r = asciiRanks_[static_cast<unsigned char>(line[i])]) {
-                prefix = prefix << 8 | r;
-                ++packed;
-            }
-        }
-        if (packed > 0) prefix <<= 8 * (8 - packed);  // a shift by 64 would be undefined
-        return i;
+        return dedup::PackAsciiRanks(asciiRanks_, line, from, prefix);
     }
 
     // Groups [first, last) in place by the prefix's leading bytes, in order: byte-wide
@@ -548,6 +540,7 @@ private:
         record.offset = e.offset;
         record.length = e.length;
         record.count = e.count;
+        record.ascii = e.ascii;
         return record;
     }
 
