@@ -7,12 +7,13 @@
 #include <utility>
 
 #include "error_box.h"
+#include "nembrel_version.h"
 #include "wide_text.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr wchar_t kCaption[] = L"Nembrel 1.0 \u2014 by the Nembrel team";
+constexpr wchar_t kCaption[] = L"Nembrel " NEMBREL_VERSION L" \u2014 by the Nembrel team";
 constexpr int kClientWidth = 177;
 constexpr int kClientHeight = 73;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -169,7 +170,7 @@ void MainWindow::OnCommand(int id) {
             break;
         case kN6:
             MessageBoxW(window_,
-                        L"Nembrel 1.0\nУдаление повторяющихся строк.\nBy the Nembrel team.",
+                        L"Nembrel " NEMBREL_VERSION L"\nУдаление повторяющихся строк.\nBy the Nembrel team.",
                         L"О программе", MB_OK | MB_ICONINFORMATION);
             break;
         case IDCANCEL:  // Escape
