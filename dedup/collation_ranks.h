@@ -1,23 +1,39 @@
 #pragma once
-// Collation ranks of single characters, read from ICU for one locale and proven against
-// ICU's sort keys. A line whose characters all have ranks ("covered") is ordered exactly
-// as ICU orders it at secondary strength by comparing the sequence of its primary ranks
-// (letters, case folded), then the sequence of its secondary ranks (accents), each a
-// shorter sequence first. A character's ranks are its collation elements, so letters
-// with accents (two elements) and expansions (German ß as "ss") are covered too.
+// Collation ranks of single characters, read from the platform's collation for one locale
+// and proven against its sort keys. A line whose characters all have ranks ("covered") is
+// ordered exactly as the collation orders it at secondary strength by comparing the
+// sequence of its primary ranks (letters, case folded), then the sequence of its secondary
+// ranks (accents), each a shorter sequence first. A character's ranks are its collation
+// elements in order, so letters with accents (two elements) and expansions (German ß as
+// "ss", æ as "ae", "…" as three full stops) are covered too.
 //
-// No ranks, so that their lines keep ICU's own comparison: what ICU reads in context (one
-// character of each contraction or prefix rule, such as the "a" of Danish "aa"; combining
-// marks; Thai and Lao vowels written before their consonant), characters outside the table's
-// range (which holds the two-byte range of UTF-8, Latin and Greek extended, general
-// punctuation and currency), unassigned ones, and every character when the locale's
-// settings make the order depend on more than the characters one by one (punctuation
-// shifted, French backwards accents, numeric digits, a case level). Scripts that the
-// locale reorders (Cyrillic first in Russian) rank in their reordered place.
+// The rule that lets the sorter cut a line's ranks into 64-bit prefixes: the primary ranks
+// of a line are one sequence, each character giving the primary ranks of all its elements
+// in order. PackPrimaries hands out exactly the next slots of that sequence, cutting inside
+// a character where a slot boundary falls, and pads with zeros only after the sequence has
+// ended. So prefixes packed from the same place in two lines compare as the sequences do,
+// and a prefix whose last slot is zero holds the end of its line. Build checks this rule
+// for every character with ranks, at every place a slot boundary can fall in it, and
+// proves the table on the sorter's own comparison against the collation's sort keys: each
+// character alone, doubled, beside a Latin and a Cyrillic letter, each expanding character
+// and its elements written out as letters at every offset from a slot boundary, and random
+// strings longer than two prefixes. A character that fails any of it loses its ranks.
+//
+// No ranks, so that their lines keep the collation's own comparison: what the collation
+// reads in context (one character of each contraction or prefix rule, such as the "a" of
+// Danish "aa"; combining marks; Thai and Lao vowels written before their consonant),
+// characters outside the table's range (which holds the two-byte range of UTF-8, Latin and
+// Greek extended, general punctuation and currency), unassigned ones, characters of more
+// than four elements, and every character when the locale's settings make the order depend
+// on more than the characters one by one (punctuation shifted, French backwards accents,
+// numeric digits, a case level). Scripts that the locale reorders (Cyrillic first in
+// Russian) rank in their reordered place.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +42,8 @@ struct UCollator;
 namespace dedup {
 
 // Lines longer than this are collated by their first so many bytes (then by all their
-// bytes): ICU counts in 32-bit lengths, and a sort key grows with the line.
+// bytes): the collation services count in 32-bit lengths, and a sort key grows with the
+// line.
 inline constexpr size_t kMaxCollatedBytes = size_t{1} << 26;
 
 class CollationRanks {
@@ -35,21 +52,25 @@ public:
     using ByteTable = std::array<char16_t, 256>;
 
     // Reads the ranks from collator (at secondary strength) for lines in UTF-8, or in the
-    // 8-bit set of bytes when it is given. Returns null when the locale leaves no
-    // character ranks. Throws std::bad_alloc.
+    // 8-bit set of bytes when it is given, and proves them. Returns null when the locale
+    // leaves no character ranks. Throws std::bad_alloc.
     static std::unique_ptr<const CollationRanks> Build(const UCollator* collator,
                                                        const ByteTable* bytes);
 
     // True when every character of line has ranks; bad UTF-8 never has.
     bool Covers(std::string_view line) const;
 
-    // For covered lines: packs the primary ranks of line from byte position from, as many
-    // whole characters' ranks as fit, into prefix (first rank in the highest bits, unused
-    // slots 0), so that prefixes compare as the sequences do; returns the byte position
-    // where it stopped. A line whose position is its end holds no more ranks.
+    // For covered lines: packs the next primary ranks of line into prefix (first rank in
+    // the highest bits, slots after the end of the ranks 0), from the cursor from: 0 at the
+    // start of a line, else what the previous call returned. Returns the cursor after the
+    // last rank packed, which is line.size() exactly when the line holds no more primary
+    // ranks; a cursor inside an expansion carries how many of its elements were packed.
     uint32_t PackPrimaries(std::string_view line, uint32_t from, uint64_t& prefix) const;
 
-    // The last slot of a prefix: zero when the packing stopped early.
+    // The byte position in its line that a cursor of PackPrimaries stands at or in.
+    static uint32_t CursorByte(uint32_t cursor) { return cursor & kCursorByteMask; }
+
+    // The last slot of a prefix: zero when the line's primary ranks ended in the prefix.
     uint64_t LastSlotMask() const { return lastSlotMask_; }
 
     // For covered lines: <0, 0 or >0 as a collates before, with or after b (primary
@@ -57,25 +78,72 @@ public:
     int Compare(std::string_view a, std::string_view b) const;
     int CompareSecondaries(std::string_view a, std::string_view b) const;
 
+    // At most so many collation elements per character; characters of more have no ranks.
+    static constexpr size_t kMaxElements = 4;
+
+    // The weights of one collation element at the two levels (0: none), as the platform's
+    // collation orders them.
+    struct Weights {
+        uint32_t primary;
+        uint32_t secondary;
+    };
+
 private:
+    // The sort key of text at secondary strength, compared bytewise; false when the
+    // collation fails.
+    using SortKeyOf = std::function<bool(std::u16string_view text, std::string& key)>;
+
     // A character's ranks: one collation element held here, or several in expansions_.
     struct Entry {
         uint16_t value;     // single: primary rank; expansion: index into expansions_
         uint8_t secondary;  // single: secondary rank; expansion: number of elements
-        uint8_t form;       // kNone, kSingle, or kExpansion + number of primary ranks
+        uint8_t form;       // kNone, kSingle or kExpansion
     };
     static constexpr uint8_t kNone = 0, kSingle = 1, kExpansion = 2;
     static constexpr char32_t kTableEnd = 0x2100;
+    // A cursor: the byte position of a character, and above it how many of the
+    // character's elements are packed already.
+    static constexpr int kCursorElementShift = 27;
+    static constexpr uint32_t kCursorByteMask = (uint32_t{1} << kCursorElementShift) - 1;
+    static_assert(kMaxCollatedBytes <= kCursorByteMask, "a covered line's positions fit");
+    static_assert(kMaxElements <= (uint32_t{1} << (32 - kCursorElementShift)),
+                  "an expansion's element count fits");
     class Reader;
 
     CollationRanks() = default;
+    // The table for the characters marked in candidate, each with its elements (by code
+    // point below kTableEnd): weights replaced by their dense ranks. Null when there are
+    // too many weights for the ranks' widths.
+    static std::unique_ptr<CollationRanks> FromElements(
+        std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements);
+    // The checks of the header's rule and the proof against sortKey, dropping each
+    // character that fails; false when the collation fails or failures persist.
+    bool Prove(const SortKeyOf& sortKey);
+    // Lines that put every character, and every expanding one at every offset from a slot
+    // boundary, beside its neighbours in the order.
+    std::vector<std::u16string> Samples() const;
+    // Drops the characters of samples whose order by ranks differs from their order by
+    // sortKey; returns how many were dropped, or -1 when the collation fails.
+    int DropMisordered(const std::vector<std::u16string>& samples, const SortKeyOf& sortKey);
     char32_t Next(std::string_view line, size_t& i) const;
     const Entry& EntryOf(char32_t c) const { return entries_[c < kTableEnd ? c : kTableEnd]; }
-    std::vector<uint16_t> RankSequence(std::u16string_view text) const;
+    void SetSlots(size_t primaryRanks);
+    void Drop(char32_t c) { entries_[c] = Entry{0, 0, kNone}; }
+    // The sorter's comparison: packed prefixes from the start until they differ or the
+    // lines end, then secondary ranks.
+    int CompareByPrefixes(std::string_view a, std::string_view b) const;
+    // The characters whose lines break the packing rule (the header's), each tried at
+    // every offset from a slot boundary between runs of filler, in UTF-8.
+    std::vector<char32_t> PackedWrong(char32_t filler) const;
+    // A character with one primary rank and no more elements: 'a' where it has ranks.
+    char32_t Filler() const;
+    // For each primary rank, a character of that one rank alone (0 for none).
+    std::vector<char16_t> LetterOfRank() const;
+    static std::string Utf8(std::u16string_view text);
 
     std::vector<Entry> entries_;        // by code point, one more for all beyond
     std::vector<uint32_t> expansions_;  // primary rank << 8 | secondary rank
-    bool utf8_ = true;
+    bool utf8_ = true;  // false: lines in the 8-bit set of bytes_
     ByteTable bytes_{};
     int bits_ = 16, slots_ = 4;
     uint64_t lastSlotMask_ = 0;

@@ -32,7 +32,7 @@ struct SortEntry {
     uint64_t offset;
     uint32_t length;
     uint32_t count;
-    uint32_t extra;  // rank groups: byte position after the prefix; key group: key number
+    uint32_t extra;  // rank groups: where the next prefix is packed from; key group: key number
     bool ascii;      // carried through from the count, in what was padding
 };
 static_assert(sizeof(SortEntry) == 32, "entries stay two to a cache line");
@@ -392,12 +392,8 @@ private:
                 SortEntry* runEnd = run + 1;
                 while (runEnd != to && runEnd->prefix == run->prefix) ++runEnd;
                 if (runEnd - run > 1) {
-                    // Ranked lines may stop short of the last slot before an expansion.
-                    const bool ended = (run->prefix & lastSlot) == 0 &&
-                                       (!ranked || std::all_of(run, runEnd, [](const SortEntry& e) {
-                                           return e.extra == e.length;
-                                       }));
-                    if (ended) {
+                    // A last slot of zero: the lines' ranks have all been compared.
+                    if ((run->prefix & lastSlot) == 0) {
                         if (ranked) {
                             std::sort(run, runEnd, byAccentsThenBytes);
                         } else {
@@ -405,7 +401,9 @@ private:
                         }
                     } else {
                         for (SortEntry* e = run; e != runEnd; ++e) {
-                            __builtin_prefetch(text_.data() + e->offset + e->extra);
+                            const uint32_t at =
+                                ranked ? CollationRanks::CursorByte(e->extra) : e->extra;
+                            __builtin_prefetch(text_.data() + e->offset + at);
                         }
                         // In blocks, looking at the tick between them: a run may hold
                         // millions of lines that share their first ranks.
