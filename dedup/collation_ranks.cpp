@@ -174,7 +174,13 @@ std::vector<char32_t> CollationRanks::PackedWrong(char32_t filler) const {
         if (entries_[c].form == kNone) continue;
         const std::string character = Utf8(std::u16string(1, static_cast<char16_t>(c)));
         const std::string fill = Utf8(std::u16string(1, static_cast<char16_t>(filler)));
+        // Only a character of two primary ranks or more can be cut; the rest are tried
+        // where a prefix starts and ends.
+        int primaries = entries_[c].form == kSingle && entries_[c].value != 0;
+        for (int k = 0; entries_[c].form == kExpansion && k < entries_[c].secondary; ++k)
+            primaries += (expansions_[entries_[c].value + k] >> 8) != 0;
         for (int offset = 0; offset <= slots_; ++offset) {
+            if (primaries < 2 && offset > 0 && offset < slots_ - 1) continue;
             std::string line;
             for (int k = 0; k < offset; ++k) line += fill;
             line += character;
@@ -306,14 +312,19 @@ std::vector<std::u16string> CollationRanks::Samples() const {
             if (rank != 0) written += letterOf[rank];
         }
         const bool writable = written.find(u'\0') == std::u16string::npos;
+        // Only a character of two primary ranks or more can stand across a slot boundary;
+        // others are tried at the line's start and at the prefix's end.
+        const bool crosses = written.size() > 1;
         for (int offset = 0; offset <= slots_; ++offset) {
+            if (!crosses && offset > 0 && offset < slots_ - 1) continue;
             const std::u16string before(static_cast<size_t>(offset), filler);
             samples.push_back(before + c);
             samples.push_back(before + c + filler);
             if (!writable) continue;
             samples.push_back(before + written);
             samples.push_back(before + written + filler);
-            if (written.size() > 1) samples.push_back(before + written.substr(0, written.size() - 1));
+            if (written.size() > 1)
+                samples.push_back(before + written.substr(0, written.size() - 1));
         }
     }
     // Random strings across two prefixes and more.
@@ -364,8 +375,8 @@ int CollationRanks::DropMisordered(const std::vector<std::u16string>& samples,
             byKey == sign(Compare(lines[a], lines[b])))
             continue;
         for (const std::u16string* sample : {kept[a], kept[b]}) {
-            const bool allTrusted = std::all_of(sample->begin(), sample->end(),
-                                                [&](char16_t c) { return trusted[c]; });
+            const bool allTrusted =
+                std::all_of(sample->begin(), sample->end(), [&](char16_t c) { return trusted[c]; });
             for (char16_t c : *sample) {
                 if (allTrusted || !trusted[c]) misordered.push_back(c);
             }

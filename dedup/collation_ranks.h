@@ -143,7 +143,7 @@ private:
 
     std::vector<Entry> entries_;        // by code point, one more for all beyond
     std::vector<uint32_t> expansions_;  // primary rank << 8 | secondary rank
-    bool utf8_ = true;  // false: lines in the 8-bit set of bytes_
+    bool utf8_ = true;                  // false: lines in the 8-bit set of bytes_
     ByteTable bytes_{};
     int bits_ = 16, slots_ = 4;
     uint64_t lastSlotMask_ = 0;

@@ -1,5 +1,3 @@
-#include "collation_ranks.h"
-
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -11,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "collation_ranks.h"
 
 namespace dedup {
 
@@ -184,8 +184,7 @@ std::unique_ptr<const CollationRanks> CollationRanks::Build(const UCollator* col
     std::vector<bool> candidate(kTableEnd);
     for (char32_t c = 0; c < kTableEnd; ++c) candidate[c] = MayHaveRanks(c);
     std::vector<std::vector<Element>> elements;
-    if (!DropContractions(collator, candidate) ||
-        !ReadElements(collator, candidate, elements) ||
+    if (!DropContractions(collator, candidate) || !ReadElements(collator, candidate, elements) ||
         !PermuteLeadBytes(collator, candidate, elements))
         return nullptr;
     std::unique_ptr<CollationRanks> ranks = FromElements(std::move(candidate), elements);

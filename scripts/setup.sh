@@ -10,6 +10,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools
     fonts-liberation2 fonts-dejavu-core
     xvfb openbox xdotool
+    # Real text for the order's tests: word lists of languages with expansions, accents,
+    # tailorings and Cyrillic.
+    wngerman wfrench wdanish wnorwegian wswedish wspanish wpolish wukrainian hunspell-ru
 )
 packages+=("$@")
 

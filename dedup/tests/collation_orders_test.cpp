@@ -101,6 +101,18 @@ const LanguageCase kCases[] = {
      "de_DE.UTF-8",
      {"Strauß", "Straße", "Strand", "Strasse"},
      {"Strand", "Strasse", "Straße", "Strauß"}},
+    // Letters that sort as two (ß as ss, æ as ae, œ as oe) count as both letters wherever
+    // they stand, also past the first few letters of a line.
+    {"de_DE_SharpSAsSsInLongWords", "de_DE.UTF-8", {"Abfraß", "Abfräse"}, {"Abfräse", "Abfraß"}},
+    {"fr_FR_OeLigatureAsOe",
+     "fr_FR.UTF-8",
+     {"anti-œstrogène", "ANTI-ÉCOLOGIQUE"},
+     {"ANTI-ÉCOLOGIQUE", "anti-œstrogène"}},
+    {"en_US_AeLigatureAsAe", "en_US.UTF-8", {"FORKJÆLE", "førkja"}, {"førkja", "FORKJÆLE"}},
+    {"en_US_HyphenBeforeAeLigature",
+     "en_US.UTF-8",
+     {"børneægteskab", "BØRNE-"},
+     {"BØRNE-", "børneægteskab"}},
     // Swedish: Å, Ä, Ö are letters of their own after Z, in that order; Ü is sorted as Y.
     {"sv_SE_AringAeOeAfterZ",
      "sv_SE.UTF-8",

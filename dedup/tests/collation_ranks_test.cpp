@@ -124,6 +124,29 @@ TEST_P(RankedSortTest, AgreesWithIcu) {
     }
 }
 
+// Letters that sort as two or more, each written out as what it sorts as, put after 0 to
+// 20 letters so that the sorter's prefixes end before, inside and after them: the line
+// with the letter, the written-out line, one letter shorter, one letter longer.
+TEST_P(RankedSortTest, ExpansionsCutAnywhereAgreeWithIcu) {
+    LineCollator collator(GetParam());
+    const std::pair<const char*, const char*> kExpansions[] = {
+        {"ß", "ss"}, {"æ", "ae"}, {"Œ", "OE"}, {"…", "..."},
+        {"ĳ", "ij"}, {"þ", "th"}, {"ǆ", "dž"}, {"½", "1/2"}};
+    std::vector<std::string> lines;
+    for (const auto& [letter, written] : kExpansions) {
+        const std::string shorter(written, std::string(written).size() - 1);
+        for (size_t offset = 0; offset <= 20; ++offset) {
+            const std::string before = std::string("kobenhavnstrasse").substr(0, offset % 16) +
+                                       std::string(offset / 16, 'e');
+            for (const std::string& tail : {std::string(letter), std::string(written), shorter}) {
+                for (const char* after : {"", "a", "z", "-", "ä"})
+                    lines.push_back(before + tail + after);
+            }
+        }
+    }
+    EXPECT_EQ(SortedByRanks(lines, collator), SortedByIcu(lines, collator));
+}
+
 class RankCompareTest : public ::testing::TestWithParam<const char*> {};
 
 // The ranks alone, on pairs of covered lines that often share their letters.
@@ -190,10 +213,12 @@ const std::string kNeverCovered =
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, CoverageTest,
-    ::testing::Values(CoverCase{"C", "azAZ09 -ёЁеéßæłαΩ€—’", kNeverCovered},
+    ::testing::Values(CoverCase{"C", "azAZ09 -ёЁеéßæœĳ…½łαΩ€—’", kNeverCovered},
                       CoverCase{"ru_RU.UTF-8", "azяЯёЁй", kNeverCovered},
                       CoverCase{"de_DE.UTF-8", "aäöüßẞ", kNeverCovered},
                       CoverCase{"tr_TR.UTF-8", "ıİiIğş", kNeverCovered},
+                      CoverCase{"pl_PL.UTF-8", "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ", kNeverCovered},
+                      CoverCase{"sv_SE.UTF-8", "åäöþÞ", kNeverCovered},
                       // "aa" contracts in Danish: "a" keeps its lines on the key path, "å" too.
                       CoverCase{"da_DK.UTF-8", "bzæøé", "aAå" + kNeverCovered},
                       // Backwards accents compare from the end of the line: nothing is ranked.
