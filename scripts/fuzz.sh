@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 300) on a
 # scratch copy of the stored corpus in a work folder, which also receives any crashing
-# input. New inputs worth keeping are copied by hand into fuzz/corpus/ (keep it small).
+# input; a target's dictionary (fuzz/<target>.dict) gives it the tokens that matter. New
+# inputs worth keeping are copied by hand into fuzz/corpus/ (keep it small).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
@@ -14,7 +15,10 @@ mkdir -p "$work/artifacts"
 for target in splitter pass; do
     mkdir -p "$work/$target"
     cp fuzz/corpus/$target/* "$work/$target/"
+    dict=()
+    [ -f fuzz/$target.dict ] && dict=(-dict=fuzz/$target.dict)
     build-fuzz/fuzz/fuzz_$target -max_len=1024 -max_total_time="$seconds" -print_final_stats=1 \
+        "${dict[@]}" \
         -artifact_prefix="$work/artifacts/$target-" "$work/$target"
 done
 echo "corpus after fuzzing: $work (crashing inputs, if any: $work/artifacts)"
