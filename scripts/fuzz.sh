@@ -9,10 +9,10 @@ seconds=${1:-300}
 scripts/setup.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DNEMBREL_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target fuzz_splitter fuzz_pass
+cmake --build build-fuzz --target fuzz_splitter fuzz_pass fuzz_words
 work=$(mktemp -d)
 mkdir -p "$work/artifacts"
-for target in splitter pass; do
+for target in splitter pass words; do
     mkdir -p "$work/$target"
     cp fuzz/corpus/$target/* "$work/$target/"
     dict=()

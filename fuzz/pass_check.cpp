@@ -1,0 +1,53 @@
+#include "pass_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+#include "dedup/dedup_pass.h"
+#include "reference_model.h"
+#include "test_files.h"
+
+namespace {
+
+const char* const kLocales[] = {"C",           "en_US.UTF-8", "ru_RU.UTF-8", "ru_RU.CP1251",
+                                "da_DK.UTF-8", "tr_TR.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"};
+
+dedup::PassOptions BudgetFor(uint8_t choice, size_t size) {
+    using dedup::testing::ExternalOptions;
+    switch (choice % 4) {
+        case 1:
+            return ExternalOptions(64 << 10, 1 + size % 7, 2);
+        case 2:
+            return ExternalOptions(64 << 10, 16, 3);
+        case 3:
+            return ExternalOptions(1 << 20, 64, 0);
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+void CheckPassOn(uint8_t header, const std::string& content) {
+    static const dedup::testing::TempDir directory;
+    const char* locale = kLocales[header % std::size(kLocales)];
+    const dedup::PassOptions options = BudgetFor(header / std::size(kLocales), content.size());
+    setenv("LC_ALL", locale, 1);
+
+    const std::string input = directory / "in.txt";
+    dedup::testing::WriteFile(input, content);
+    for (const bool drop : {false, true}) {
+        dedup::testing::NullProgress progress;
+        dedup::RunDedupPass(input,
+                            drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
+                            progress, options);
+        const std::string written = dedup::testing::ReadFile(directory / "in_out.txt");
+        if (written != dedup::reference::ExpectedOutput(content, locale, drop)) {
+            std::fprintf(stderr, "mismatch in %s, drop=%d, budget %llu\n", locale, drop,
+                         static_cast<unsigned long long>(options.memoryBudget));
+            std::abort();
+        }
+    }
+    if (dedup::testing::ReadFile(input) != content) std::abort();
+}
