@@ -15,7 +15,7 @@
 #include "bench_platform.h"
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
-#include "dedup/memory_budget.h"
+#include "dedup/memory/memory_budget.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "progress.h"
-#include "tuning.h"
+#include "dedup/progress.h"
+#include "dedup/tuning.h"
 
 namespace dedup {
 

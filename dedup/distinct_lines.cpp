@@ -1,4 +1,4 @@
-#include "distinct_lines.h"
+#include "dedup/distinct_lines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <memory>
 #include <new>
 
-#include "exceptions.h"
-#include "large_allocation.h"
-#include "line_hash.h"
-#include "line_splitter.h"
-#include "parallel_tasks.h"
+#include "dedup/exceptions.h"
+#include "dedup/line_hash.h"
+#include "dedup/line_splitter.h"
+#include "dedup/memory/large_allocation.h"
+#include "dedup/parallel_tasks.h"
 
 namespace dedup {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "large_allocation.h"
-#include "tuning.h"
-#include "work_tick.h"
+#include "dedup/memory/large_allocation.h"
+#include "dedup/tuning.h"
+#include "dedup/work_tick.h"
 
 namespace dedup {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "messages.h"
+#include "dedup/messages.h"
 
 namespace dedup {
 

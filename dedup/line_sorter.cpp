@@ -1,4 +1,4 @@
-#include "line_sorter.h"
+#include "dedup/line_sorter.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,11 @@
 #include <thread>
 #include <utility>
 
-#include "byte_order.h"
-#include "exceptions.h"
-#include "large_allocation.h"
-#include "line_order.h"
-#include "parallel_tasks.h"
+#include "dedup/collation/byte_order.h"
+#include "dedup/collation/line_order.h"
+#include "dedup/exceptions.h"
+#include "dedup/memory/large_allocation.h"
+#include "dedup/parallel_tasks.h"
 
 namespace dedup {
 

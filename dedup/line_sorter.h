@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "distinct_lines.h"
-#include "line_collator.h"
-#include "tuning.h"
-#include "work_tick.h"
+#include "dedup/collation/line_collator.h"
+#include "dedup/distinct_lines.h"
+#include "dedup/tuning.h"
+#include "dedup/work_tick.h"
 
 namespace dedup {
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "dedup/messages.h"
 
 #include <cstring>
 

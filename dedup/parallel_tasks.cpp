@@ -1,4 +1,4 @@
-#include "parallel_tasks.h"
+#include "dedup/parallel_tasks.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "pass_meter.h"
+#include "dedup/pass_meter.h"
 
 #include <algorithm>
 
-#include "exceptions.h"
+#include "dedup/exceptions.h"
 
 namespace dedup {
 

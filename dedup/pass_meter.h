@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "progress.h"
-#include "work_tick.h"
+#include "dedup/progress.h"
+#include "dedup/work_tick.h"
 
 namespace dedup {
 

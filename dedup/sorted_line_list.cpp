@@ -1,11 +1,11 @@
-#include "sorted_line_list.h"
+#include "dedup/sorted_line_list.h"
 
 #include <algorithm>
 #include <new>
 
-#include "exceptions.h"
-#include "line_collator.h"
-#include "line_sorter.h"
+#include "dedup/collation/line_collator.h"
+#include "dedup/exceptions.h"
+#include "dedup/line_sorter.h"
 
 namespace dedup {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "distinct_lines.h"
-#include "file_buffer.h"
+#include "dedup/distinct_lines.h"
+#include "dedup/files/file_buffer.h"
 
 namespace dedup {
 

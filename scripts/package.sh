@@ -9,7 +9,7 @@ scripts/build.sh
 deb=$(cd build && cpack | sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p')
 [ -f "$deb" ] || { echo "cpack made no package" >&2; exit 1; }
 
-desktop-file-validate ui/resources/nembrel.desktop
+desktop-file-validate qt/resources/nembrel.desktop
 appstreamcli validate --no-net --strict build/packaging/*.metainfo.xml
 lintian --fail-on error --display-info "$deb"
 dpkg-deb -c "$deb"

@@ -1,6 +1,6 @@
 #include "error_box.h"
 
-#include "dedup/windows_files.h"
+#include "dedup/files/system_files_windows.h"
 #include "shell/error_text.h"
 
 void ShowErrorBox(HWND owner, std::string_view message) {

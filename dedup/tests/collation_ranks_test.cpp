@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dedup/collation/line_collator.h"
 #include "dedup/distinct_lines.h"
-#include "dedup/line_collator.h"
 #include "dedup/line_sorter.h"
 
 namespace dedup {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "dedup/line_collator.h"
+#include "dedup/collation/line_collator.h"
 
 namespace dedup {
 namespace {

@@ -1,4 +1,4 @@
-#include "dedup/memory_budget.h"
+#include "dedup/memory/memory_budget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dedup/output_naming.h"
+#include "dedup/files/output_naming.h"
 
 #include <gtest/gtest.h>
 

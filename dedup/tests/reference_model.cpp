@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "dedup/line_collator.h"
+#include "dedup/collation/line_collator.h"
 
 namespace dedup::reference {
 

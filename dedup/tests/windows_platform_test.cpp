@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "dedup/collation/line_collator.h"
 #include "dedup/dedup_pass.h"
-#include "dedup/input_file.h"
-#include "dedup/line_collator.h"
-#include "dedup/output_naming.h"
+#include "dedup/files/input_file.h"
+#include "dedup/files/output_naming.h"
 #include "test_files.h"
 
 namespace dedup {

@@ -1,0 +1,66 @@
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "dedup/collation/collation_locale.h"
+
+namespace dedup {
+
+namespace {
+
+std::string CharsetOfInstalledLocale(const std::string& name) {
+    locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return "UTF-8";
+    std::string charset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return charset.empty() ? "UTF-8" : charset;
+}
+
+}  // namespace
+
+std::string UserCollationLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "C";
+}
+
+CollationLocale ParseLocaleName(std::string_view posixName) {
+    const size_t modifier = std::min(posixName.find('@'), posixName.size());
+    const std::string_view withoutModifier = posixName.substr(0, modifier);
+    const size_t dot = std::min(withoutModifier.find('.'), withoutModifier.size());
+    const std::string language(withoutModifier.substr(0, dot));
+    std::string charset(dot < withoutModifier.size() ? withoutModifier.substr(dot + 1) : "");
+
+    CollationLocale result;
+    const bool posix = language.empty() || language == "C" || language == "POSIX";
+    result.icuLocale = posix ? "" : language;
+    if (charset.empty())
+        charset = posix ? "UTF-8" : CharsetOfInstalledLocale(std::string(posixName));
+    result.charset = charset;
+    return result;
+}
+
+std::array<bool, 256> UnassignedBytes(const std::string& charset) {
+    std::array<bool, 256> unassigned{};
+    const iconv_t converter = iconv_open("UTF-8", charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) return unassigned;
+    for (int byte = 1; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        char out[8];
+        char* inPointer = &in;
+        char* outPointer = out;
+        size_t inLeft = 1, outLeft = sizeof out;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        unassigned[byte] =
+            iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1);
+    }
+    iconv_close(converter);
+    return unassigned;
+}
+
+}  // namespace dedup

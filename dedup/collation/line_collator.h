@@ -1,0 +1,78 @@
+#pragma once
+// The order of lines: the collation of the user's locale at secondary strength (letter
+// case ignored, accents significant), lines decoded from the locale's character set;
+// equal lines under the collation are then ordered by their raw bytes, so identical
+// lines always stand together. The collation is the platform's: ICU on Linux
+// (line_collator_icu.cpp), the system's own on Windows (line_collator_windows.cpp).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dedup/collation/collation_locale.h"
+#include "dedup/collation/collation_ranks.h"
+
+namespace dedup {
+
+class LineCollator {
+public:
+    // Opens the collator and decoder for the POSIX locale name. Throws EOutOfResources
+    // "Unable to insert a line" when ICU cannot (it fails only when memory runs out; an
+    // unknown locale falls back to the root collation, an unknown charset to UTF-8).
+    explicit LineCollator(std::string_view posixLocaleName);
+    ~LineCollator();
+    LineCollator(const LineCollator&) = delete;
+    LineCollator& operator=(const LineCollator&) = delete;
+
+    // An independent copy for another thread: one LineCollator is never shared.
+    std::unique_ptr<LineCollator> Clone() const;
+
+    // <0, 0 or >0 as a sorts before, with or after b under the collation alone. Bytes
+    // that are no character of the charset (bad UTF-8, bytes an 8-bit set leaves
+    // unassigned) collate as U+FFFD.
+    int Compare(std::string_view a, std::string_view b);
+
+    // The full line order: Compare, then raw bytes. Zero only for identical lines.
+    int CompareLines(std::string_view a, std::string_view b);
+
+    // Appends the collation sort key of line (no terminating zero byte; keys hold no
+    // zero byte). Keys compare with memcmp, a shorter prefix first, like Compare.
+    void AppendSortKey(std::string_view line, std::string& out);
+
+    // True when pure-ASCII lines may be ordered by AsciiRanks instead of sort keys:
+    // comparing the sequences of non-zero ranks of two such lines gives exactly the
+    // order of Compare. Established at construction by checking ICU itself.
+    bool HasAsciiFastPath() const { return asciiFastPath_; }
+
+    // For each byte below 0x80, its dense collation rank (0: ignored by the collation).
+    const std::array<uint8_t, 128>& AsciiRanks() const { return asciiRanks_; }
+
+    // The characters whose lines may be ordered without ICU (see CollationRanks), or null
+    // when the locale allows none. Built on first use, once per locale and process (it
+    // costs some ten thousand sort keys); afterwards shared by the clones. When the ASCII
+    // fast path holds, the ranks cover every ASCII character a line can hold.
+    const CollationRanks* Ranks();
+
+private:
+    struct Shared;
+    LineCollator() = default;
+    std::u16string_view Decode(std::string_view line, std::u16string& buffer);
+    void BuildAsciiFastPath();
+    // Sets AsciiRanks from the collation's order of the characters of alphabet (bytes below
+    // 0x80) and checks them against sort keys on every string of up to two of them. True
+    // when they give the collation's order; otherwise the ranks are cleared.
+    bool RankAsciiAlphabet(const std::vector<char>& alphabet);
+
+    struct Platform;                      // the collation service and its decoder
+    std::unique_ptr<Platform> platform_;  // never null
+    std::shared_ptr<Shared> shared_;      // what all collators of the locale share
+    std::u16string first_, second_;
+    std::string keyBuffer_;
+    std::array<uint8_t, 128> asciiRanks_{};
+    bool asciiFastPath_ = false;
+};
+
+}  // namespace dedup

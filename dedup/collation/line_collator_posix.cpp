@@ -1,0 +1,233 @@
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "dedup/collation/line_collator.h"
+#include "dedup/exceptions.h"
+
+namespace dedup {
+
+// What every collator of one locale shares; made once per locale and process.
+struct LineCollator::Shared {
+    std::optional<CollationRanks::ByteTable> bytes;  // 8-bit charsets: each byte's character
+    bool asciiFastPath = false;
+    std::array<uint8_t, 128> asciiRanks{};
+    std::mutex ranksMutex;
+    bool ranksBuilt = false;
+    std::unique_ptr<const CollationRanks> ranks;
+};
+
+struct LineCollator::Platform {
+    icu::LocalUCollatorPointer collator;
+    icu::LocalUConverterPointer converter;  // multi-byte charsets other than UTF-8
+};
+
+namespace {
+
+bool IsUtf8(std::string_view charset) {
+    std::string folded;
+    for (char c : charset) {
+        if (c != '-' && c != '_')
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return folded == "utf8";
+}
+
+// Each byte's character in an 8-bit charset; U+FFFD for the bytes that are none.
+CollationRanks::ByteTable ByteTableOf(UConverter* converter, const std::string& charset) {
+    const std::array<bool, 256> unassigned = UnassignedBytes(charset);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    CollationRanks::ByteTable table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char in = static_cast<char>(byte);
+        UChar out[4];
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(converter);
+        const int32_t length = ucnv_toUChars(converter, out, 4, &in, 1, &status);
+        const bool character = U_SUCCESS(status) && length == 1 && !unassigned[byte];
+        table[byte] = character ? out[0] : u'\uFFFD';
+    }
+    return table;
+}
+
+}  // namespace
+
+LineCollator::LineCollator(std::string_view posixLocaleName) : platform_(new Platform) {
+    const CollationLocale locale = ParseLocaleName(posixLocaleName);
+    UErrorCode status = U_ZERO_ERROR;
+    platform_->collator.adoptInstead(ucol_open(locale.icuLocale.c_str(), &status));
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        platform_->collator.adoptInstead(ucol_open("", &status));
+    }
+    if (U_FAILURE(status)) ThrowOutOfResources();
+    ucol_setStrength(platform_->collator.getAlias(), UCOL_SECONDARY);
+
+    static std::mutex cacheMutex;
+    static std::map<std::string, std::shared_ptr<Shared>> cache;
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    std::shared_ptr<Shared>& shared = cache[std::string(posixLocaleName)];
+    const bool known = shared != nullptr;
+    if (!known) shared = std::make_shared<Shared>();
+    shared_ = shared;
+
+    if (!IsUtf8(locale.charset)) {
+        status = U_ZERO_ERROR;
+        icu::LocalUConverterPointer converter(ucnv_open(locale.charset.c_str(), &status));
+        if (U_SUCCESS(status) && ucnv_getMaxCharSize(converter.getAlias()) == 1) {
+            // 8-bit sets decode through a table: faster, and bytes the system holds to be
+            // no character become U+FFFD, as bad UTF-8 does.
+            if (!known) shared_->bytes = ByteTableOf(converter.getAlias(), locale.charset);
+        } else if (U_SUCCESS(status)) {
+            platform_->converter = std::move(converter);
+        }
+    }
+    // Checking the fast path costs thousands of sort keys: once per locale and process.
+    if (known) {
+        asciiFastPath_ = shared_->asciiFastPath;
+        asciiRanks_ = shared_->asciiRanks;
+    } else {
+        BuildAsciiFastPath();
+        shared_->asciiFastPath = asciiFastPath_;
+        shared_->asciiRanks = asciiRanks_;
+    }
+}
+
+LineCollator::~LineCollator() = default;
+
+std::unique_ptr<LineCollator> LineCollator::Clone() const {
+    std::unique_ptr<LineCollator> copy(new LineCollator());
+    copy->platform_ = std::make_unique<Platform>();
+    UErrorCode status = U_ZERO_ERROR;
+    copy->platform_->collator.adoptInstead(ucol_clone(platform_->collator.getAlias(), &status));
+    if (U_FAILURE(status)) ThrowOutOfResources();
+    if (platform_->converter.isValid()) {
+        copy->platform_->converter.adoptInstead(
+            ucnv_clone(platform_->converter.getAlias(), &status));
+        if (U_FAILURE(status)) ThrowOutOfResources();
+    }
+    copy->shared_ = shared_;
+    copy->asciiRanks_ = asciiRanks_;
+    copy->asciiFastPath_ = asciiFastPath_;
+    return copy;
+}
+
+const CollationRanks* LineCollator::Ranks() {
+    std::lock_guard<std::mutex> lock(shared_->ranksMutex);
+    if (!shared_->ranksBuilt) {
+        if (!platform_->converter.isValid()) {
+            const CollationRanks::ByteTable* bytes = shared_->bytes ? &*shared_->bytes : nullptr;
+            auto ranks = CollationRanks::Build(platform_->collator.getAlias(), bytes);
+            // The ASCII lines' order must be the same in both: their merge compares ranks.
+            for (int c = 1; c < 0x80 && ranks != nullptr && asciiFastPath_; ++c) {
+                const char byte = static_cast<char>(c);
+                if (c != '\r' && c != '\n' && !ranks->Covers(std::string_view(&byte, 1)))
+                    ranks = nullptr;
+            }
+            shared_->ranks = std::move(ranks);
+        }
+        shared_->ranksBuilt = true;
+    }
+    return shared_->ranks.get();
+}
+
+std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer) {
+    line = line.substr(0, std::min(line.size(), kMaxCollatedBytes));
+    // Every byte gives at most one UTF-16 unit, except a 4-byte UTF-8 sequence which
+    // gives two; size() + 1 units are always enough.
+    if (buffer.size() < line.size() + 1) buffer.resize(line.size() + 1);
+    if (shared_->bytes) {
+        const CollationRanks::ByteTable& table = *shared_->bytes;
+        for (size_t i = 0; i < line.size(); ++i)
+            buffer[i] = table[static_cast<unsigned char>(line[i])];
+        return {buffer.data(), line.size()};
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    if (!platform_->converter.isValid()) {
+        u_strFromUTF8WithSub(buffer.data(), static_cast<int32_t>(buffer.size()), &length,
+                             line.data(), static_cast<int32_t>(line.size()), 0xFFFD, nullptr,
+                             &status);
+    } else {
+        length = ucnv_toUChars(platform_->converter.getAlias(), buffer.data(),
+                               static_cast<int32_t>(buffer.size()), line.data(),
+                               static_cast<int32_t>(line.size()), &status);
+    }
+    if (status == U_BUFFER_OVERFLOW_ERROR || status == U_MEMORY_ALLOCATION_ERROR)
+        ThrowOutOfResources();
+    if (U_FAILURE(status)) length = 0;
+    return {buffer.data(), static_cast<size_t>(length)};
+}
+
+int LineCollator::Compare(std::string_view a, std::string_view b) {
+    const std::u16string_view first = Decode(a, first_);
+    const std::u16string_view second = Decode(b, second_);
+    return ucol_strcoll(platform_->collator.getAlias(), first.data(),
+                        static_cast<int32_t>(first.size()), second.data(),
+                        static_cast<int32_t>(second.size()));
+}
+
+void LineCollator::AppendSortKey(std::string_view line, std::string& out) {
+    const std::u16string_view text = Decode(line, first_);
+    if (keyBuffer_.size() < 64) keyBuffer_.resize(64);
+    for (;;) {
+        const int32_t needed = ucol_getSortKey(
+            platform_->collator.getAlias(), text.data(), static_cast<int32_t>(text.size()),
+            reinterpret_cast<uint8_t*>(keyBuffer_.data()), static_cast<int32_t>(keyBuffer_.size()));
+        if (needed <= 0) ThrowOutOfResources();
+        if (static_cast<size_t>(needed) <= keyBuffer_.size()) {
+            out.append(keyBuffer_.data(), static_cast<size_t>(needed) - 1);
+            return;
+        }
+        keyBuffer_.resize(static_cast<size_t>(needed) * 2);
+    }
+}
+
+void LineCollator::BuildAsciiFastPath() {
+    asciiFastPath_ = false;
+    asciiRanks_.fill(0);
+
+    // Every byte below 0x80 that a line can hold must decode to the same code point.
+    std::vector<char> alphabet;
+    for (int c = 1; c < 0x80; ++c) {
+        if (c == '\r' || c == '\n') continue;
+        const char byte = static_cast<char>(c);
+        const std::u16string_view decoded = Decode(std::string_view(&byte, 1), first_);
+        if (decoded.size() != 1 || decoded[0] != static_cast<char16_t>(c)) return;
+        alphabet.push_back(byte);
+    }
+
+    // No contraction or prefix rule may be made of ASCII characters alone ("ch", "aa").
+    UErrorCode status = U_ZERO_ERROR;
+    icu::LocalUSetPointer contractions(uset_openEmpty());
+    ucol_getContractionsAndExpansions(platform_->collator.getAlias(), contractions.getAlias(),
+                                      nullptr, true, &status);
+    bool asciiContraction = U_FAILURE(status);
+    UChar item[256];
+    for (int32_t i = 0, n = uset_getItemCount(contractions.getAlias()); i < n && !asciiContraction;
+         ++i) {
+        UChar32 start, end;
+        status = U_ZERO_ERROR;
+        const int32_t length =
+            uset_getItem(contractions.getAlias(), i, &start, &end, item, 256, &status);
+        if (U_FAILURE(status)) {
+            asciiContraction = true;
+        } else if (length > 0) {
+            asciiContraction = std::all_of(item, item + length, [](UChar u) { return u < 0x80; });
+        }
+    }
+    if (asciiContraction) return;
+
+    asciiFastPath_ = RankAsciiAlphabet(alphabet);
+}
+
+}  // namespace dedup

@@ -1,0 +1,316 @@
+#include "dedup/external/external_sort.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "dedup/collation/line_order.h"
+#include "dedup/distinct_lines.h"
+#include "dedup/exceptions.h"
+#include "dedup/external/run_file.h"
+#include "dedup/external/run_merger.h"
+#include "dedup/files/scratch_file.h"
+#include "dedup/line_sorter.h"
+#include "dedup/line_splitter.h"
+#include "dedup/memory/large_allocation.h"
+#include "dedup/memory/memory_budget.h"
+#include "dedup/parallel_tasks.h"
+
+namespace dedup {
+
+namespace {
+
+// Weights of the steps of a chunk, per byte of input, by what they cost.
+constexpr uint64_t kReadWeight = 1, kCountWeight = 2, kSortWeight = 3, kWriteWeight = 1;
+constexpr uint64_t kChunkWeight = kReadWeight + kCountWeight + kSortWeight + kWriteWeight;
+constexpr size_t kTickRecords = 4096;
+constexpr size_t kReadPiece = size_t{8} << 20;
+
+using RecordSink = std::function<void(std::string_view line, uint64_t count, bool ascii)>;
+
+// A block of AllocateLarge memory that can grow, keeping its content.
+class ChunkBuffer {
+public:
+    explicit ChunkBuffer(size_t capacity) { Grow(capacity); }
+    ~ChunkBuffer() { FreeLarge(data_, capacity_); }
+    ChunkBuffer(const ChunkBuffer&) = delete;
+    ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+    char* data() { return data_; }
+    size_t capacity() const { return capacity_; }
+    void Grow(size_t capacity) {
+        char* larger = static_cast<char*>(AllocateLarge(capacity));
+        if (larger == nullptr) ThrowOutOfResources();
+        if (data_ != nullptr) std::memcpy(larger, data_, capacity_);
+        FreeLarge(data_, capacity_);
+        data_ = larger;
+        capacity_ = capacity;
+    }
+
+private:
+    char* data_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// Where the next chunk may end: after the last LF, else after the last CR whose next byte
+// is known (a CR at the very end may be the first half of a CR LF); 0 when no line ends.
+size_t ChunkEnd(const char* text, size_t size) {
+    for (size_t i = size; i > 0; --i) {
+        if (text[i - 1] == '\n') return i;
+        if (text[i - 1] == '\r' && i < size) return i;
+    }
+    return 0;
+}
+
+class ExternalSorter {
+public:
+    ExternalSorter(InputFile& file, const std::string& folder, LineCollator& collator,
+                   uint64_t budget, const Tuning& tuning, PassMeter& meter)
+        : file_(file),
+          folder_(folder),
+          collator_(collator),
+          budget_(std::max(budget, kMinimumBudget)),
+          tuning_(tuning),
+          meter_(meter),
+          ioBuffer_(static_cast<size_t>(std::clamp<uint64_t>(budget_ / 16, 4096, 1u << 20))) {}
+
+    ExternalSortResult Run(double runsShare, const LineSink& sink) {
+        meter_.BeginPhase(runsShare, file_.Size() * kChunkWeight);
+        auto runs = std::make_unique<ScratchFile>(folder_);
+        std::vector<RunExtent> extents = WriteRuns(*runs);
+        ExternalSortResult result{lines_, static_cast<uint32_t>(extents.size())};
+
+        // The readers of a merge share half the budget; 1 MiB each reads the disk at full
+        // speed, and smaller ones let more runs merge at once.
+        const size_t readBuffer =
+            static_cast<size_t>(std::clamp<uint64_t>(budget_ / 256, 4096, uint64_t{1} << 20));
+        size_t fanIn = tuning_.maxFanIn != 0 ? tuning_.maxFanIn : budget_ / 2 / readBuffer;
+        fanIn = std::max<size_t>(fanIn, 2);
+        uint64_t rounds = 1;
+        for (size_t left = extents.size(); left > fanIn; left = (left + fanIn - 1) / fanIn)
+            ++rounds;
+        meter_.BeginPhase(1.0, std::max<uint64_t>(runs->Size(), 1) * rounds);
+
+        LineOrder order(collator_);
+        while (extents.size() > fanIn) {
+            auto next = std::make_unique<ScratchFile>(folder_);
+            RunWriter writer(*next, ioBuffer_, tuning_.runMarkEvery);
+            std::vector<RunExtent> merged;
+            for (size_t from = 0; from < extents.size(); from += fanIn) {
+                const size_t to = std::min(extents.size(), from + fanIn);
+                writer.BeginRun();
+                Merge(*runs, {extents.begin() + from, extents.begin() + to}, readBuffer, order,
+                      [&writer](std::string_view line, uint64_t count, bool ascii) {
+                          writer.Add(line, count, ascii);
+                      });
+                merged.push_back(writer.EndRun());
+            }
+            runs = std::move(next);  // the round's input is gone with its file
+            extents = std::move(merged);
+        }
+        const RecordSink last = [&sink](std::string_view line, uint64_t count, bool) {
+            sink(line, count);
+        };
+        if (runs->Size() < tuning_.parallelMergeBytes || extents.size() < 2 ||
+            !MergeInHalves(*runs, extents, readBuffer / 2, order, last)) {
+            Merge(*runs, extents, readBuffer, order, last);
+        }
+        return result;
+    }
+
+private:
+    // Reads the input chunk by chunk and writes each chunk's sorted distinct lines as a run.
+    std::vector<RunExtent> WriteRuns(ScratchFile& runs) {
+        // The chunk, its counting tables and its sort share the budget with the run
+        // writer's buffer; the chunk's length follows the density of lines seen so far.
+        const uint64_t chunkMemory = std::max<uint64_t>(budget_ - ioBuffer_, budget_ / 2);
+        const uint64_t largest =
+            std::max(tuning_.minChunkBytes, std::min(tuning_.maxChunkBytes, chunkMemory));
+        double bytesPerLine = 16;  // a guess until the first chunk is seen
+        ChunkBuffer buffer(static_cast<size_t>(largest));
+        RunWriter writer(runs, ioBuffer_, tuning_.runMarkEvery);
+        std::vector<RunExtent> extents;
+        size_t filled = 0;
+        bool atEnd = false;
+        while (!atEnd || filled > 0) {
+            const double perByte = 1 + tuning_.bytesPerLine / bytesPerLine;
+            const size_t target = static_cast<size_t>(std::clamp<uint64_t>(
+                static_cast<uint64_t>(chunkMemory / perByte), tuning_.minChunkBytes, largest));
+            size_t end = 0;
+            for (size_t want = target;;) {
+                if (want > buffer.capacity()) buffer.Grow(want);
+                while (filled < want && !atEnd) {
+                    size_t got =
+                        file_.Read(buffer.data() + filled, std::min(kReadPiece, want - filled));
+                    if (got == 0) atEnd = true;
+                    // A NUL ends the text: nothing after it is read.
+                    if (const void* nul = std::memchr(buffer.data() + filled, '\0', got)) {
+                        got = static_cast<const char*>(nul) - (buffer.data() + filled);
+                        atEnd = true;
+                    }
+                    filled += got;
+                    meter_.Tick(got * kReadWeight);
+                }
+                end = atEnd ? filled : ChunkEnd(buffer.data(), filled);
+                if (end > 0 || atEnd) break;
+                want = filled * 2;  // one line fills the chunk: take it whole
+            }
+            if (end > 0) {
+                const std::string_view text(buffer.data(), end);
+                const size_t lines = EstimateLineCount(text);
+                bytesPerLine = std::max(1.0, static_cast<double>(text.size()) / lines);
+                writer.BeginRun();
+                WriteRun(text, lines, writer);
+                extents.push_back(writer.EndRun());
+                std::memmove(buffer.data(), buffer.data() + end, filled - end);
+                filled -= end;
+            }
+        }
+        return extents;
+    }
+
+    void WriteRun(std::string_view text, size_t lines, RunWriter& writer) {
+        DistinctLines sorted;
+        try {
+            DistinctLines distinct = CountDistinctLines(text, meter_.Ticker(kCountWeight),
+                                                        tuning_.parallelCountBytes, lines);
+            sorted = SortDistinctLines(text, std::move(distinct), collator_,
+                                       meter_.Ticker(kSortWeight), tuning_.parallelSortLines);
+        } catch (const std::bad_alloc&) {
+            ThrowOutOfResources();
+        }
+        uint64_t ticked = 0;
+        for (size_t k = 0; k < sorted.size(); ++k) {
+            const std::string_view line(text.data() + sorted[k].offset, sorted[k].length);
+            writer.Add(line, sorted[k].count, sorted[k].ascii);
+            lines_ += sorted[k].count;
+            if (k % kTickRecords == kTickRecords - 1) {
+                const uint64_t due = text.size() * (k + 1) / sorted.size();
+                meter_.Tick((due - ticked) * kWriteWeight);
+                ticked = due;
+            }
+        }
+        meter_.Tick((text.size() - ticked) * kWriteWeight);
+    }
+
+    // Merges the runs into sink, identical lines as one with their counts added. Gives up
+    // (EAbort) when abandon is set: another part of the merge failed.
+    void Merge(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
+               LineOrder& order, const RecordSink& sink,
+               const std::atomic<bool>* abandon = nullptr) {
+        RunMerger merger(file, extents, readBuffer, order);
+        uint64_t ticked = 0;
+        for (size_t emitted = 0; merger.Next(); ++emitted) {
+            sink(merger.Line(), merger.Count(), merger.Ascii());
+            if (emitted % kTickRecords == kTickRecords - 1) {
+                if (abandon != nullptr && *abandon) throw EAbort();
+                meter_.Tick(merger.Consumed() - ticked);
+                ticked = merger.Consumed();
+            }
+        }
+        meter_.Tick(merger.Consumed() - ticked);
+    }
+
+    // Merges the lines before a splitter on this core into sink while the other core
+    // merges the rest into a scratch run, then hands that run to sink. Identical lines
+    // all fall on one side. False, having done nothing, when no run is long enough to
+    // give a splitter.
+    bool MergeInHalves(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
+                       LineOrder& order, const RecordSink& sink) {
+        // The splitter: the line at the middle mark of the longest run.
+        const RunExtent* longest = &extents.front();
+        for (const RunExtent& extent : extents) {
+            if (extent.end - extent.begin > longest->end - longest->begin) longest = &extent;
+        }
+        if (longest->marks.size() < 2) return false;
+        RunReader at(file, longest->marks[longest->marks.size() / 2], longest->end, 4096);
+        at.Next();
+        const std::string splitter(at.Line());
+        const bool splitterAscii = at.Ascii();
+
+        std::vector<RunExtent> before, after;
+        for (const RunExtent& extent : extents) {
+            const uint64_t split = SplitPoint(file, extent, splitter, splitterAscii, order);
+            before.push_back({extent.begin, split, {}});
+            after.push_back({split, extent.end, {}});
+        }
+        ScratchFile rest(folder_);
+        RunWriter writer(rest, ioBuffer_, tuning_.runMarkEvery);
+        writer.BeginRun();
+        const std::unique_ptr<LineCollator> collator = collator_.Clone();
+        LineOrder restOrder(*collator);
+        std::atomic<bool> failed{false};
+        auto guarded = [&failed](const std::function<void()>& merge) {
+            return [&failed, merge] {
+                try {
+                    merge();
+                } catch (...) {
+                    failed = true;
+                    throw;
+                }
+            };
+        };
+        RunTasks({guarded([&] {
+                      Merge(
+                          file, after, readBuffer, restOrder,
+                          [&writer](std::string_view line, uint64_t count, bool ascii) {
+                              writer.Add(line, count, ascii);
+                          },
+                          &failed);
+                  }),
+                  guarded([&] { Merge(file, before, readBuffer, order, sink, &failed); })});
+        const RunExtent restRun = writer.EndRun();
+        RunReader restReader(rest, restRun.begin, restRun.end, ioBuffer_);
+        for (size_t k = 0; restReader.Next(); ++k) {
+            sink(restReader.Line(), restReader.Count(), restReader.Ascii());
+            if (k % kTickRecords == kTickRecords - 1) meter_.ThrowIfStopRequested();
+        }
+        return true;
+    }
+
+    // Where in run the lines stop coming before splitter: the start of its first record
+    // that is not before it, found among the marks and then record by record.
+    uint64_t SplitPoint(ScratchFile& file, const RunExtent& run, std::string_view splitter,
+                        bool splitterAscii, LineOrder& order) {
+        auto before = [&](RunReader& reader) {
+            return order.Compare(reader.Line(), reader.Ascii(), splitter, splitterAscii) < 0;
+        };
+        size_t low = 0, high = run.marks.size();  // the first mark not before the splitter
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            RunReader reader(file, run.marks[middle], run.end, 4096);
+            reader.Next();
+            if (before(reader)) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        RunReader reader(file, low == 0 ? run.begin : run.marks[low - 1], run.end, 4096);
+        while (reader.Next()) {
+            if (!before(reader)) return reader.RecordOffset();
+        }
+        return run.end;
+    }
+
+    InputFile& file_;
+    const std::string& folder_;
+    LineCollator& collator_;
+    const uint64_t budget_;
+    const Tuning& tuning_;
+    PassMeter& meter_;
+    const size_t ioBuffer_;
+    uint64_t lines_ = 0;
+};
+
+}  // namespace
+
+ExternalSortResult SortExternally(InputFile& file, const std::string& folder,
+                                  LineCollator& collator, uint64_t budget, const Tuning& tuning,
+                                  PassMeter& meter, double runsShare, const LineSink& sink) {
+    return ExternalSorter(file, folder, collator, budget, tuning, meter).Run(runsShare, sink);
+}
+
+}  // namespace dedup

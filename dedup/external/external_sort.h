@@ -1,0 +1,39 @@
+#pragma once
+// Sorting a file larger than the memory budget: the file is read in chunks that fit the
+// budget (cut only between lines; a line longer than a chunk makes its chunk as long as
+// it needs), each chunk's distinct lines are counted and sorted as in memory and written
+// as a sorted run with their counts, and the runs are merged, in several rounds when
+// there are more than the budget lets one merge read at once, adding up the counts of
+// identical lines. The runs lie in scratch files in the output's folder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "dedup/collation/line_collator.h"
+#include "dedup/files/input_file.h"
+#include "dedup/pass_meter.h"
+#include "dedup/tuning.h"
+
+namespace dedup {
+
+// Receives every distinct line in line order with its number of occurrences.
+using LineSink = std::function<void(std::string_view line, uint64_t count)>;
+
+struct ExternalSortResult {
+    uint64_t lines = 0;  // lines read, repeats included
+    uint32_t runs = 0;   // sorted runs written from the input's chunks
+};
+
+// Sorts the lines of file (from its current position) into sink, holding about budget
+// bytes. Moves the meter over its phases "runs" (share runsShare) and "merge" (the rest
+// of the bar). Throws EFCreateError/EInOutError naming "<folder>.nembrel run" when a run
+// cannot be created or written, EInOutError when the input cannot be read,
+// EOutOfResources "Unable to insert a line" when memory runs out, what the sink throws,
+// and EAbort when the meter sees a stop. Nothing it created outlives it.
+ExternalSortResult SortExternally(InputFile& file, const std::string& folder,
+                                  LineCollator& collator, uint64_t budget, const Tuning& tuning,
+                                  PassMeter& meter, double runsShare, const LineSink& sink);
+
+}  // namespace dedup

@@ -1,0 +1,120 @@
+#include "dedup/external/run_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "dedup/exceptions.h"
+
+namespace dedup {
+
+namespace {
+constexpr size_t kMaxVarint = 10;
+
+size_t PutVarint(char* out, uint64_t value) {
+    size_t n = 0;
+    while (value >= 0x80) {
+        out[n++] = static_cast<char>(value | 0x80);
+        value >>= 7;
+    }
+    out[n++] = static_cast<char>(value);
+    return n;
+}
+}  // namespace
+
+RunWriter::RunWriter(ScratchFile& file, size_t bufferBytes, uint64_t markEvery)
+    : file_(file),
+      buffer_(new char[std::max(bufferBytes, 2 * kMaxVarint)]),
+      capacity_(std::max(bufferBytes, 2 * kMaxVarint)),
+      markEvery_(std::max<uint64_t>(markEvery, 1)) {}
+
+void RunWriter::BeginRun() {
+    begin_ = file_.Size() + used_;
+    records_ = 0;
+    marks_.clear();
+}
+
+void RunWriter::Add(std::string_view line, uint64_t count, bool ascii) {
+    if (capacity_ - used_ < 2 * kMaxVarint) Flush();
+    if (records_++ % markEvery_ == 0) marks_.push_back(file_.Size() + used_);
+    used_ += PutVarint(buffer_.get() + used_, count * 2 + (ascii ? 1 : 0));
+    used_ += PutVarint(buffer_.get() + used_, line.size());
+    if (line.size() > capacity_ - used_) {
+        Flush();
+        if (line.size() > capacity_) {
+            file_.Write(line.data(), line.size());
+            return;
+        }
+    }
+    std::memcpy(buffer_.get() + used_, line.data(), line.size());
+    used_ += line.size();
+}
+
+RunExtent RunWriter::EndRun() {
+    Flush();
+    return {begin_, file_.Size(), std::move(marks_)};
+}
+
+void RunWriter::Flush() {
+    file_.Write(buffer_.get(), used_);
+    used_ = 0;
+}
+
+RunReader::RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes)
+    : file_(file),
+      begin_(begin),
+      end_(end),
+      next_(begin),
+      buffer_(new char[std::max(bufferBytes, 2 * kMaxVarint)]),
+      capacity_(std::max(bufferBytes, 2 * kMaxVarint)) {}
+
+bool RunReader::Ensure(size_t bytes) {
+    if (filled_ - at_ >= bytes) return true;
+    if (bytes > capacity_) {
+        std::unique_ptr<char[]> larger(new char[bytes]);
+        std::memcpy(larger.get(), buffer_.get() + at_, filled_ - at_);
+        buffer_ = std::move(larger);
+        capacity_ = bytes;
+    } else {
+        std::memmove(buffer_.get(), buffer_.get() + at_, filled_ - at_);
+    }
+    filled_ -= at_;
+    at_ = 0;
+    while (filled_ < bytes && next_ < end_) {
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(capacity_ - filled_, end_ - next_));
+        const size_t got = file_.ReadAt(next_, buffer_.get() + filled_, want);
+        if (got == 0) break;
+        filled_ += got;
+        next_ += got;
+    }
+    return filled_ >= bytes;
+}
+
+bool RunReader::ReadVarint(uint64_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (!Ensure(1)) return false;
+        const auto byte = static_cast<unsigned char>(buffer_[at_++]);
+        value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+        if (byte < 0x80) return true;
+    }
+    return false;
+}
+
+bool RunReader::Next() {
+    uint64_t tagged = 0, length = 0;
+    if (filled_ == at_ && next_ >= end_) return false;
+    record_ = next_ - (filled_ - at_);
+    // A run cut short can only mean the file changed under the pass.
+    if (!ReadVarint(tagged) || !ReadVarint(length) || !Ensure(static_cast<size_t>(length))) {
+        ThrowOutOfResources();
+    }
+    count_ = tagged >> 1;
+    ascii_ = (tagged & 1) != 0;
+    line_ = std::string_view(buffer_.get() + at_, static_cast<size_t>(length));
+    at_ += static_cast<size_t>(length);
+    return true;
+}
+
+}  // namespace dedup

@@ -1,0 +1,48 @@
+#pragma once
+// Merges sorted runs into one sequence in line order, identical lines from several runs
+// as one record with their counts added. A tournament of losers picks the next line with
+// one comparison per level, half what a heap needs.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dedup/collation/line_order.h"
+#include "dedup/external/run_file.h"
+
+namespace dedup {
+
+class RunMerger {
+public:
+    // Reads the runs of file through buffers of bufferBytes each. Read failures throw as
+    // RunReader does.
+    RunMerger(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferBytes,
+              LineOrder& order);
+
+    // Moves to the next distinct line; false when every run is used up.
+    bool Next();
+    std::string_view Line() const { return line_; }
+    uint64_t Count() const { return count_; }
+    bool Ascii() const { return ascii_; }
+    // Bytes of lines taken from the runs so far, a line break counted with each.
+    uint64_t Consumed() const { return consumed_; }
+
+private:
+    bool Less(size_t a, size_t b);
+    size_t Play(size_t node);
+    void Advance(size_t run);
+
+    LineOrder& order_;
+    std::vector<std::unique_ptr<RunReader>> readers_;
+    std::vector<bool> done_;
+    std::vector<uint64_t> prefixes_;  // LineOrder::AsciiPrefix of each run's line
+    std::vector<size_t> losers_;      // [0] the winner, [1..] the loser at each inner node
+    std::string line_;
+    uint64_t count_ = 0;
+    bool ascii_ = false;
+    uint64_t consumed_ = 0;
+};
+
+}  // namespace dedup

@@ -1,0 +1,51 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "dedup/exceptions.h"
+#include "dedup/files/input_file.h"
+#include "dedup/files/system_files_windows.h"
+#include "dedup/messages.h"
+
+namespace dedup {
+
+InputFile::InputFile(const std::string& path) : path_(path) {
+    // Others may read the file while it is read here, but not write it.
+    const HANDLE file =
+        CreateFileW(windows::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    LARGE_INTEGER size{};
+    // Only files on a disk: a pipe or a device would be waited on or read without end.
+    if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK ||
+        !GetFileSizeEx(file, &size)) {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        throw EFOpenError(messages::CannotOpenFile(path));
+    }
+    handle_ = reinterpret_cast<intptr_t>(file);
+    size_ = static_cast<uint64_t>(size.QuadPart);
+}
+
+InputFile::~InputFile() {
+    CloseHandle(windows::HandleOf(handle_));
+}
+
+size_t InputFile::Read(char* into, size_t size) {
+    size = static_cast<size_t>(
+        std::min<uint64_t>({size, size_ - position_, windows::kLargestTransfer}));
+    if (size == 0) return 0;
+    DWORD got = 0;
+    if (!ReadFile(windows::HandleOf(handle_), into, static_cast<DWORD>(size), &got, nullptr)) {
+        throw EInOutError(messages::CannotReadFile(path_, windows::ErrorNumber(GetLastError())));
+    }
+    position_ += got;
+    return got;
+}
+
+void InputFile::Rewind() {
+    if (!SetFilePointerEx(windows::HandleOf(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+        throw EInOutError(messages::CannotReadFile(path_, windows::ErrorNumber(GetLastError())));
+    }
+    position_ = 0;
+}
+
+}  // namespace dedup

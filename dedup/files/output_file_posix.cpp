@@ -1,0 +1,80 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dedup/exceptions.h"
+#include "dedup/files/output_file.h"
+#include "dedup/files/output_naming.h"
+#include "dedup/files/system_files_posix.h"
+
+namespace dedup {
+
+namespace {
+constexpr char kSuffix[] = ".tmp";
+}  // namespace
+
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
+    struct stat info {};
+    if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        throw EFCreateError(messages::CannotCreateFile(path_));
+    }
+    // A short name of our own when one is needed: the output's name may already be near
+    // the length limit.
+    fd_ = posix::CreateOwnFile(ExtractFilePath(path_), O_WRONLY, kSuffix, temporaryPath_);
+    if (fd_ < 0) throw EFCreateError(messages::CannotCreateFile(path_));
+}
+
+void OutputFile::Discard() {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (!temporaryPath_.empty()) {
+        unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+    }
+}
+
+void OutputFile::WriteAll(const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd_, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            WriteFailed(errno);
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void OutputFile::Commit() {
+    Flush();
+    // On disk before it takes the name: a crash must never leave an empty or partial file
+    // where a good output stood.
+    if (fsync(fd_) != 0) WriteFailed(errno);
+    const std::string folder = ExtractFilePath(path_);
+    if (temporaryPath_.empty()) {
+        temporaryPath_ = posix::NameUnnamedFile(fd_, folder, kSuffix);
+        if (temporaryPath_.empty()) {
+            Discard();
+            throw EFCreateError(messages::CannotCreateFile(path_));
+        }
+    }
+    if (close(fd_) != 0) {
+        const int error = errno;
+        fd_ = -1;
+        WriteFailed(error);
+    }
+    fd_ = -1;
+    if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+        Discard();
+        throw EFCreateError(messages::CannotCreateFile(path_));
+    }
+    temporaryPath_.clear();
+    posix::SyncFolder(folder);
+}
+
+}  // namespace dedup

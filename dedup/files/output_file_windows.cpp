@@ -1,0 +1,95 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "dedup/exceptions.h"
+#include "dedup/files/output_file.h"
+#include "dedup/files/output_naming.h"
+#include "dedup/files/system_files_windows.h"
+#include "dedup/messages.h"
+
+namespace dedup {
+
+namespace {
+constexpr char kSuffix[] = ".tmp";
+
+HANDLE Handle(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Puts the finished file in place of path: ReplaceFileW keeps what the user gave the file
+// that stood there (its security, its creation time); where none stood (ReplaceFileW then
+// fails), a plain move.
+bool PutInPlace(const std::wstring& temporary, const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
+        return true;
+    }
+    return MoveFileExW(temporary.c_str(), path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+}  // namespace
+
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
+    if (IsFolder(windows::WidePath(path_))) throw EFCreateError(messages::CannotCreateFile(path_));
+    // A short name of our own: the output's name may already be near the length limit.
+    const HANDLE file =
+        windows::CreateOwnFile(ExtractFilePath(path_), GENERIC_WRITE, 0, kSuffix, temporaryPath_);
+    if (file == INVALID_HANDLE_VALUE) throw EFCreateError(messages::CannotCreateFile(path_));
+    // A C library descriptor owns the handle from here on.
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd_ < 0) {
+        CloseHandle(file);
+        Discard();
+        throw EFCreateError(messages::CannotCreateFile(path_));
+    }
+}
+
+void OutputFile::Discard() {
+    if (fd_ >= 0) {
+        _close(fd_);
+        fd_ = -1;
+    }
+    if (!temporaryPath_.empty()) {
+        DeleteFileW(windows::WidePath(temporaryPath_).c_str());
+        temporaryPath_.clear();
+    }
+}
+
+void OutputFile::WriteAll(const char* bytes, size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(Handle(fd_), bytes,
+                       static_cast<DWORD>(std::min(size, windows::kLargestTransfer)), &written,
+                       nullptr)) {
+            WriteFailed(windows::ErrorNumber(GetLastError()));
+        }
+        bytes += written;
+        size -= written;
+    }
+}
+
+void OutputFile::Commit() {
+    Flush();
+    // On disk before it takes the name: a crash must never leave an empty or partial file
+    // where a good output stood.
+    if (!FlushFileBuffers(Handle(fd_))) WriteFailed(windows::ErrorNumber(GetLastError()));
+    _close(fd_);
+    fd_ = -1;
+    if (!PutInPlace(windows::WidePath(temporaryPath_), windows::WidePath(path_))) {
+        Discard();
+        throw EFCreateError(messages::CannotCreateFile(path_));
+    }
+    temporaryPath_.clear();
+}
+
+}  // namespace dedup

@@ -1,0 +1,75 @@
+#include "dedup/files/system_files_posix.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+namespace dedup::posix {
+
+namespace {
+
+std::string RandomSuffix() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string suffix(8, 'x');
+    for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+std::string FolderOrHere(const std::string& folder) {
+    return folder.empty() ? "." : folder;
+}
+
+// An unnamed file can be named later only through /proc (linkat with AT_EMPTY_PATH needs
+// a privilege); without /proc the files get names from the start.
+bool CanNameUnnamedFiles() {
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+}  // namespace
+
+int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std::string& name) {
+    name.clear();
+    // 0666: the umask then gives the permissions of any newly created file.
+    if (CanNameUnnamedFiles()) {
+        const int fd = open(FolderOrHere(folder).c_str(), O_TMPFILE | flags | O_CLOEXEC, 0666);
+        // Any other error means the file system has no unnamed files: try a named one.
+        if (fd >= 0 || errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ENOSPC ||
+            errno == EROFS) {
+            return fd;
+        }
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + ".nembrel-" + RandomSuffix() + suffix;
+        const int fd = open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0) name.clear();
+            return fd;
+        }
+    }
+    name.clear();
+    return -1;
+}
+
+std::string NameUnnamedFile(int fd, const std::string& folder, const char* suffix) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = folder + ".nembrel-" + RandomSuffix() + suffix;
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno != EEXIST) break;
+    }
+    return "";
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = open(FolderOrHere(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);  // best effort: the file's own data is already on disk
+    close(fd);
+}
+
+}  // namespace dedup::posix

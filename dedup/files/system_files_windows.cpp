@@ -1,0 +1,60 @@
+#include "dedup/files/system_files_windows.h"
+
+#include <cerrno>
+#include <random>
+
+namespace dedup::windows {
+
+std::wstring WidePath(std::string_view path) {
+    if (path.empty()) return {};
+    const int size = static_cast<int>(path.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), length);
+    return wide;
+}
+
+int ErrorNumber(DWORD error) {
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
+        case ERROR_FILE_TOO_LARGE:
+            return EFBIG;
+        default:
+            return EIO;
+    }
+}
+
+HANDLE CreateOwnFile(const std::string& folder, DWORD access, DWORD flags, const char* suffix,
+                     std::string& name) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string random(8, 'x');
+        for (char& c : random) c = kLetters[generator() % (sizeof kLetters - 1)];
+        name = folder + ".nembrel-" + random + suffix;
+        const HANDLE file = CreateFileW(WidePath(name).c_str(), access, FILE_SHARE_READ, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            if (file == INVALID_HANDLE_VALUE) name.clear();
+            return file;
+        }
+    }
+    name.clear();
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace dedup::windows

@@ -1,7 +1,0 @@
-#include "output_naming.h"
-
-namespace dedup {
-
-const std::string_view kPathDelimiters = "/";
-
-}  // namespace dedup
