@@ -388,6 +388,17 @@ int CollationRanks::DropMisordered(const std::vector<std::u16string>& samples,
     return static_cast<int>(misordered.size());
 }
 
+std::unique_ptr<const CollationRanks> CollationRanks::Make(
+    std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements,
+    const SortKeyOf& sortKey, const ByteTable* bytes) {
+    std::unique_ptr<CollationRanks> ranks = FromElements(std::move(candidate), elements);
+    if (ranks == nullptr || !ranks->Prove(sortKey)) return nullptr;
+    // Proven on UTF-8 text; an 8-bit set reads its bytes through the same table.
+    ranks->utf8_ = bytes == nullptr;
+    if (bytes != nullptr) ranks->bytes_ = *bytes;
+    return ranks;
+}
+
 bool CollationRanks::Prove(const SortKeyOf& sortKey) {
     const char32_t filler = Filler();
     if (filler == 0) return false;

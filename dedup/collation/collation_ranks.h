@@ -12,7 +12,7 @@
 // in order. PackPrimaries hands out exactly the next slots of that sequence, cutting inside
 // a character where a slot boundary falls, and pads with zeros only after the sequence has
 // ended. So prefixes packed from the same place in two lines compare as the sequences do,
-// and a prefix whose last slot is zero holds the end of its line. Build checks this rule
+// and a prefix whose last slot is zero holds the end of its line. Make checks this rule
 // for every character with ranks, at every place a slot boundary can fall in it, and
 // proves the table on the sorter's own comparison against the collation's sort keys: each
 // character alone, doubled, beside a Latin and a Cyrillic letter, each expanding character
@@ -37,8 +37,6 @@
 #include <string_view>
 #include <vector>
 
-struct UCollator;
-
 namespace dedup {
 
 // Lines longer than this are collated by their first so many bytes (then by all their
@@ -50,12 +48,31 @@ class CollationRanks {
 public:
     // For an 8-bit character set, the character of each byte (U+FFFD for none).
     using ByteTable = std::array<char16_t, 256>;
+    // The table covers characters below this code point at most.
+    static constexpr char32_t kTableEnd = 0x2100;
+    // At most so many collation elements per character; characters of more have no ranks.
+    static constexpr size_t kMaxElements = 4;
 
-    // Reads the ranks from collator (at secondary strength) for lines in UTF-8, or in the
-    // 8-bit set of bytes when it is given, and proves them. Returns null when the locale
-    // leaves no character ranks. Throws std::bad_alloc.
-    static std::unique_ptr<const CollationRanks> Build(const UCollator* collator,
-                                                       const ByteTable* bytes);
+    // The weights of one collation element at the two levels (0: none), as the platform's
+    // collation orders them.
+    struct Weights {
+        uint32_t primary;
+        uint32_t secondary;
+    };
+    // The platform's sort key of text at secondary strength, compared bytewise; false when
+    // the collation fails.
+    using SortKeyOf = std::function<bool(std::u16string_view text, std::string& key)>;
+
+    // The table for the characters marked in candidate (by code point below kTableEnd),
+    // each with the collation elements the platform gives it (reordered scripts already
+    // in their place), for lines in UTF-8, or in the 8-bit set of bytes when it is given.
+    // The platform leaves out what it reads in context (the header's list). Checks the
+    // packing rule and proves the table against sortKey, dropping each character that
+    // fails. Returns null when no character keeps ranks or the proof keeps failing.
+    // Throws std::bad_alloc.
+    static std::unique_ptr<const CollationRanks> Make(
+        std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements,
+        const SortKeyOf& sortKey, const ByteTable* bytes);
 
     // True when every character of line has ranks; bad UTF-8 never has.
     bool Covers(std::string_view line) const;
@@ -78,21 +95,7 @@ public:
     int Compare(std::string_view a, std::string_view b) const;
     int CompareSecondaries(std::string_view a, std::string_view b) const;
 
-    // At most so many collation elements per character; characters of more have no ranks.
-    static constexpr size_t kMaxElements = 4;
-
-    // The weights of one collation element at the two levels (0: none), as the platform's
-    // collation orders them.
-    struct Weights {
-        uint32_t primary;
-        uint32_t secondary;
-    };
-
 private:
-    // The sort key of text at secondary strength, compared bytewise; false when the
-    // collation fails.
-    using SortKeyOf = std::function<bool(std::u16string_view text, std::string& key)>;
-
     // A character's ranks: one collation element held here, or several in expansions_.
     struct Entry {
         uint16_t value;     // single: primary rank; expansion: index into expansions_
@@ -100,7 +103,6 @@ private:
         uint8_t form;       // kNone, kSingle or kExpansion
     };
     static constexpr uint8_t kNone = 0, kSingle = 1, kExpansion = 2;
-    static constexpr char32_t kTableEnd = 0x2100;
     // A cursor: the byte position of a character, and above it how many of the
     // character's elements are packed already.
     static constexpr int kCursorElementShift = 27;

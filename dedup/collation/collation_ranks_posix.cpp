@@ -1,3 +1,5 @@
+#include "dedup/collation/collation_ranks_posix.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -9,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "dedup/collation/collation_ranks.h"
 
 namespace dedup {
 
@@ -178,19 +178,18 @@ bool ReadElements(const UCollator* collator, std::vector<bool>& candidate,
 
 }  // namespace
 
-std::unique_ptr<const CollationRanks> CollationRanks::Build(const UCollator* collator,
-                                                            const ByteTable* bytes) {
+std::unique_ptr<const CollationRanks> ReadCollationRanks(const UCollator* collator,
+                                                         const CollationRanks::ByteTable* bytes) {
     if (!SettingsAllowRanks(collator)) return nullptr;
-    std::vector<bool> candidate(kTableEnd);
-    for (char32_t c = 0; c < kTableEnd; ++c) candidate[c] = MayHaveRanks(c);
+    std::vector<bool> candidate(CollationRanks::kTableEnd);
+    for (char32_t c = 0; c < CollationRanks::kTableEnd; ++c) candidate[c] = MayHaveRanks(c);
     std::vector<std::vector<Element>> elements;
     if (!DropContractions(collator, candidate) || !ReadElements(collator, candidate, elements) ||
         !PermuteLeadBytes(collator, candidate, elements))
         return nullptr;
-    std::unique_ptr<CollationRanks> ranks = FromElements(std::move(candidate), elements);
 
     std::vector<uint8_t> buffer(256);
-    const SortKeyOf sortKey = [&](std::u16string_view text, std::string& key) {
+    const CollationRanks::SortKeyOf sortKey = [&](std::u16string_view text, std::string& key) {
         for (;;) {
             const int32_t length =
                 ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()),
@@ -204,10 +203,7 @@ std::unique_ptr<const CollationRanks> CollationRanks::Build(const UCollator* col
             buffer.resize(static_cast<size_t>(length));
         }
     };
-    if (ranks == nullptr || !ranks->Prove(sortKey)) return nullptr;
-    ranks->utf8_ = bytes == nullptr;
-    if (bytes != nullptr) ranks->bytes_ = *bytes;
-    return ranks;
+    return CollationRanks::Make(std::move(candidate), elements, sortKey, bytes);
 }
 
 }  // namespace dedup

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "dedup/collation/collation_ranks_posix.h"
 #include "dedup/collation/line_collator.h"
 #include "dedup/exceptions.h"
 
@@ -126,7 +127,7 @@ const CollationRanks* LineCollator::Ranks() {
     if (!shared_->ranksBuilt) {
         if (!platform_->converter.isValid()) {
             const CollationRanks::ByteTable* bytes = shared_->bytes ? &*shared_->bytes : nullptr;
-            auto ranks = CollationRanks::Build(platform_->collator.getAlias(), bytes);
+            auto ranks = ReadCollationRanks(platform_->collator.getAlias(), bytes);
             // The ASCII lines' order must be the same in both: their merge compares ranks.
             for (int c = 1; c < 0x80 && ranks != nullptr && asciiFastPath_; ++c) {
                 const char byte = static_cast<char>(c);
