@@ -24,7 +24,7 @@
 #include "dedup/pass_meter.h"
 #include "error_box.h"
 #include "pass_runner.h"
-#include "progress_bar_sink.h"
+#include "progress_bar_view.h"
 #include "unit1.h"
 #include "window_test_support.h"
 
@@ -269,13 +269,12 @@ private slots:
     void progressRepaintsOnlyWhenFillChanges() {
         QProgressBar bar;
         bar.resize(177, 17);
-        ProgressBarSink sink(&bar);
+        ProgressBarView view(&bar);
         QSignalSpy changes(&bar, &QProgressBar::valueChanged);
-        sink.SetMin(0);
-        sink.SetMax(1000000);
+        shell::ProgressFigures figures{true, 0, 1000000, 0};
         for (int32_t position = 1; position <= 1000000; ++position) {
-            sink.SetPosition(position);
-            if (position % 100 == 0) sink.Show();
+            figures.position = position;
+            if (position % 100 == 0) view.Show(figures);
         }
         QVERIFY2(changes.count() <= 178, qPrintable(QString::number(changes.count())));
         QVERIFY(changes.count() >= 100);

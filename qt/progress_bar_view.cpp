@@ -1,9 +1,8 @@
-#include "progress_bar_sink.h"
+#include "progress_bar_view.h"
 
 #include <QProgressBar>
 
-void ProgressBarSink::Show() {
-    const shell::ProgressFigures figures = Figures();
+void ProgressBarView::Show(const shell::ProgressFigures& figures) {
     if (!figures.rangeSet) return;  // the runner shows it busy
     const shell::BarView view = shell::ViewOf(figures);
     const int32_t min = view.min, max = view.max, position = view.position;
