@@ -126,56 +126,59 @@ public:
     }
 
 private:
+    // The three groups a line can go to, each sorted by its own means.
+    struct Groups {
+        Entries ascii;   // pure ASCII, by the ASCII ranks
+        Entries ranked;  // every character with ranks in the rank table
+        Entries keyed;   // the rest, by the collation's sort keys
+    };
+
     DistinctLines SortLines(DistinctLines& lines) {
         // One share of the work per core the system reports, so that all of them take
         // part; one share when the lines are too few to pay for threads.
-        const bool parallel = lines.size() >= parallelLines_;
-        const size_t shares = parallel ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-        std::vector<size_t> bounds(shares + 1);
-        for (size_t s = 0; s <= shares; ++s) bounds[s] = lines.size() * s / shares;
+        parallel_ = lines.size() >= parallelLines_;
+        const size_t shares = parallel_ ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+        bounds_.resize(shares + 1);
+        for (size_t s = 0; s <= shares; ++s) bounds_[s] = lines.size() * s / shares;
 
-        // Which group each line goes to: ASCII lines are known by their flag, counted in
-        // shares. The rank table is built only when some line needs more than the ASCII
-        // ranks.
+        Groups groups = Classify(lines);
+        SortGroups(groups);
+        return Merge(groups.ascii, groups.ranked, groups.keyed, lines);
+    }
+
+    // Puts each line's entry, with its first prefix, into its group.
+    Groups Classify(const DistinctLines& lines) {
+        const size_t shares = bounds_.size() - 1;
+        // ASCII lines are known by their flag, counted in shares. The rank table is built
+        // only when some line needs more than the ASCII ranks.
         const bool asciiPath = collator_.HasAsciiFastPath();
-        std::vector<size_t> asciiIn(shares);
-        std::vector<std::function<void()>> tasks;
-        for (size_t s = 0; s < shares && asciiPath; ++s) {
-            tasks.push_back([&, s] {
-                size_t inShare = 0;
-                for (size_t block = bounds[s]; block < bounds[s + 1]; block += kTickLines) {
-                    Done(0);
-                    const size_t blockEnd = std::min(block + kTickLines, bounds[s + 1]);
-                    for (size_t i = block; i < blockEnd; ++i) inShare += lines[i].ascii;
-                }
-                asciiIn[s] = inShare;
-            });
-        }
-        RunTasks(tasks, parallel);
+        const std::vector<size_t> asciiIn =
+            asciiPath ? CountAscii(lines) : std::vector<size_t>(shares);
         std::vector<size_t> asciiStarts(shares + 1), otherStarts(shares + 1);
         for (size_t s = 0; s < shares; ++s) {
             asciiStarts[s + 1] = asciiStarts[s] + asciiIn[s];
-            otherStarts[s + 1] = otherStarts[s] + (bounds[s + 1] - bounds[s] - asciiIn[s]);
+            otherStarts[s + 1] = otherStarts[s] + (bounds_[s + 1] - bounds_[s] - asciiIn[s]);
         }
         ranks_ = asciiPath && otherStarts[shares] == 0 ? nullptr : collator_.Ranks();
 
         // Each share then writes its other lines to its own stretch of one array, the
         // ranked ones from the front, the keyed ones from the back, so that each line's
         // text is read in one pass.
-        Entries ascii(asciiStarts[shares]);
-        Entries ranked(otherStarts[shares]);
+        Groups groups;
+        groups.ascii = Entries(asciiStarts[shares]);
+        groups.ranked = Entries(otherStarts[shares]);
         std::vector<size_t> rankedIn(shares);
-        tasks.clear();
+        std::vector<std::function<void()>> tasks;
         for (size_t s = 0; s < shares; ++s) {
             tasks.push_back([&, s] {
-                SortEntry* nextAscii = ascii.data() + asciiStarts[s];
-                SortEntry* nextRanked = ranked.data() + otherStarts[s];
-                SortEntry* lastKeyed = ranked.data() + otherStarts[s + 1];
-                for (size_t block = bounds[s]; block < bounds[s + 1]; block += kTickLines) {
+                SortEntry* nextAscii = groups.ascii.data() + asciiStarts[s];
+                SortEntry* nextRanked = groups.ranked.data() + otherStarts[s];
+                SortEntry* lastKeyed = groups.ranked.data() + otherStarts[s + 1];
+                for (size_t block = bounds_[s]; block < bounds_[s + 1]; block += kTickLines) {
                     Done(0);
-                    const size_t blockEnd = std::min(block + kTickLines, bounds[s + 1]);
+                    const size_t blockEnd = std::min(block + kTickLines, bounds_[s + 1]);
                     for (size_t i = block; i < blockEnd; ++i) {
-                        if (i + kAhead < bounds[s + 1])
+                        if (i + kAhead < bounds_[s + 1])
                             __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
                         const DistinctLine& line = lines[i];
                         SortEntry entry{0,          line.offset, line.length,
@@ -192,38 +195,71 @@ private:
                     }
                     Done(blockEnd - block);
                 }
-                rankedIn[s] = static_cast<size_t>(nextRanked - (ranked.data() + otherStarts[s]));
+                rankedIn[s] =
+                    static_cast<size_t>(nextRanked - (groups.ranked.data() + otherStarts[s]));
             });
         }
-        RunTasks(tasks, parallel);
-        // The keyed lines (few, as a rule) into their own array, the ranked ones together.
+        RunTasks(tasks, parallel_);
+        SeparateKeyed(groups, otherStarts, rankedIn);
+        return groups;
+    }
+
+    // How many ASCII lines each share of lines holds.
+    std::vector<size_t> CountAscii(const DistinctLines& lines) {
+        const size_t shares = bounds_.size() - 1;
+        std::vector<size_t> asciiIn(shares);
+        std::vector<std::function<void()>> tasks;
+        for (size_t s = 0; s < shares; ++s) {
+            tasks.push_back([&, s] {
+                size_t inShare = 0;
+                for (size_t block = bounds_[s]; block < bounds_[s + 1]; block += kTickLines) {
+                    Done(0);
+                    const size_t blockEnd = std::min(block + kTickLines, bounds_[s + 1]);
+                    for (size_t i = block; i < blockEnd; ++i) inShare += lines[i].ascii;
+                }
+                asciiIn[s] = inShare;
+            });
+        }
+        RunTasks(tasks, parallel_);
+        return asciiIn;
+    }
+
+    // Moves the keyed lines (few, as a rule) from the back of each share's stretch into
+    // their own array, and the ranked ones together.
+    static void SeparateKeyed(Groups& groups, const std::vector<size_t>& otherStarts,
+                              const std::vector<size_t>& rankedIn) {
+        Entries& ranked = groups.ranked;
         size_t rankedCount = 0;
-        for (size_t s = 0; s < shares; ++s) rankedCount += rankedIn[s];
-        Entries keyed;
-        keyed.reserve(ranked.size() - rankedCount);
-        for (size_t s = 0, to = 0; s < shares; ++s) {
+        for (size_t in : rankedIn) rankedCount += in;
+        groups.keyed.reserve(ranked.size() - rankedCount);
+        for (size_t s = 0, to = 0; s < rankedIn.size(); ++s) {
             SortEntry* from = ranked.data() + otherStarts[s];
-            keyed.insert(keyed.end(), from + rankedIn[s], ranked.data() + otherStarts[s + 1]);
+            groups.keyed.insert(groups.keyed.end(), from + rankedIn[s],
+                                ranked.data() + otherStarts[s + 1]);
             if (rankedIn[s] > 0)
                 std::memmove(ranked.data() + to, from, rankedIn[s] * sizeof(SortEntry));
             to += rankedIn[s];
         }
         ranked.resize(rankedCount);
+    }
 
-        // Keys for the keyed lines in shares, and the two rank groups, each cut by the
-        // leading bytes of its prefixes and the pieces dealt out in shares of about equal
-        // size.
+    // Keys for the keyed lines in shares, and the two rank groups, each cut by the leading
+    // bytes of its prefixes and the pieces dealt out in shares of about equal size; then
+    // the keyed lines by their keys.
+    void SortGroups(Groups& groups) {
+        const size_t shares = bounds_.size() - 1;
+        Entries& keyed = groups.keyed;
         arenas_.resize(shares);
         keyBounds_.resize(shares + 1);
         for (size_t s = 0; s <= shares; ++s) keyBounds_[s] = keyed.size() * s / shares;
         std::vector<std::unique_ptr<LineCollator>> collators;
-        tasks.clear();
+        std::vector<std::function<void()>> tasks;
         for (size_t s = 0; s < shares && !keyed.empty(); ++s) {
             collators.push_back(collator_.Clone());
             tasks.push_back([&, s] { MakeKeys(keyed, s, *collators[s]); });
         }
-        for (Entries* group : {&ascii, &ranked}) {
-            const bool byRanks = group == &ranked;
+        for (Entries* group : {&groups.ascii, &groups.ranked}) {
+            const bool byRanks = group == &groups.ranked;
             const std::vector<Range> pieces =
                 SplitByLeadingBytes(group->data(), group->data() + group->size());
             Done(group->size());
@@ -234,7 +270,7 @@ private:
                 });
             }
         }
-        if (!tasks.empty()) RunTasks(tasks, parallel);
+        if (!tasks.empty()) RunTasks(tasks, parallel_);
 
         // The comparisons of keys are slow enough that counting them costs nothing.
         size_t compared = 0;
@@ -244,7 +280,6 @@ private:
                       return KeyLess(a, b);
                   });
         Done(keyed.size());
-        return Merge(ascii, ranked, keyed, lines);
     }
 
     // ---- the tick ----
@@ -546,6 +581,8 @@ private:
     LineCollator& collator_;
     const std::array<uint8_t, 128>& asciiRanks_;
     const CollationRanks* ranks_ = nullptr;
+    std::vector<size_t> bounds_;  // the shares of the lines, by index
+    bool parallel_ = false;
     std::vector<KeyArena> arenas_;
     std::vector<size_t> keyBounds_;
     const WorkTick& tick_;
