@@ -184,7 +184,7 @@ DistinctLines CountDistinctLines(std::string_view text) {
 
 DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
                                  uint64_t parallelBytes, size_t lineEstimate) {
-    try {
+    return CatchingOutOfMemory([&] {
         // Small inputs are not worth a second thread.
         const uint64_t shares = text.size() < parallelBytes ? 1 : 2;
         // Tables grow when a file that mixes lone CRs and LFs has more lines.
@@ -204,11 +204,7 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
         records.reserve(distinct);
         for (const auto& table : tables) table->AppendTo(records);
         return records;
-    } catch (const std::bad_alloc&) {
-        ThrowOutOfResources();
-    } catch (const std::length_error&) {
-        ThrowOutOfResources();
-    }
+    });
 }
 
 }  // namespace dedup

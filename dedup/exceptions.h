@@ -2,6 +2,7 @@
 // The failures of the core. Each carries the text the user sees in the error box;
 // the class tells callers what went wrong without parsing that text.
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,19 @@ class EOutOfResources : public Exception {
 // Throws EOutOfResources with its one text.
 [[noreturn]] inline void ThrowOutOfResources() {
     throw EOutOfResources(messages::UnableToInsertLine());
+}
+
+// Returns what work returns; memory running out in it (std::bad_alloc, or a container
+// asked to grow beyond what it can hold) throws EOutOfResources instead.
+template <typename Work>
+auto CatchingOutOfMemory(Work&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfResources();
+    } catch (const std::length_error&) {
+        ThrowOutOfResources();
+    }
 }
 
 // A line index outside the list: "List index out of bounds (<index>)".

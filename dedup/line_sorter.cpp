@@ -597,13 +597,8 @@ private:
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
                                 LineCollator& collator, const WorkTick& tick,
                                 uint64_t parallelLines) {
-    try {
-        return LineSorter(text, collator, tick, lines.size(), parallelLines).Sort(lines);
-    } catch (const std::bad_alloc&) {
-        ThrowOutOfResources();
-    } catch (const std::length_error&) {
-        ThrowOutOfResources();
-    }
+    return CatchingOutOfMemory(
+        [&] { return LineSorter(text, collator, tick, lines.size(), parallelLines).Sort(lines); });
 }
 
 }  // namespace dedup

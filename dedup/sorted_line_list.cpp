@@ -21,7 +21,7 @@ void SortedLineList::LoadFromFile(const std::string& path, std::string_view loca
     runEnds_ = {};
     count_ = 0;
 
-    try {
+    CatchingOutOfMemory([&] {
         LineCollator collator(localeName);
         DistinctLines distinct = CountDistinctLines(buffer.Text());
         DistinctLines sorted = SortDistinctLines(buffer.Text(), std::move(distinct), collator);
@@ -30,9 +30,7 @@ void SortedLineList::LoadFromFile(const std::string& path, std::string_view loca
         buffer_ = std::move(buffer);
         sorted_ = std::move(sorted);
         count_ = count;
-    } catch (const std::bad_alloc&) {
-        ThrowOutOfResources();
-    }
+    });
 }
 
 std::string SortedLineList::Strings(int64_t i) const {

@@ -4,19 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
+
+#include "dedup/files/own_file_name.h"
 
 namespace dedup::posix {
 
 namespace {
-
-std::string RandomSuffix() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::string suffix(8, 'x');
-    for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
-    return suffix;
-}
 
 std::string FolderOrHere(const std::string& folder) {
     return folder.empty() ? "." : folder;
@@ -42,8 +35,9 @@ int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std:
             return fd;
         }
     }
+    // Not mkostemps: it makes the file 0600, where the umask is to decide.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + ".nembrel-" + RandomSuffix() + suffix;
+        name = OwnFileName(folder, suffix);
         const int fd = open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0) name.clear();
@@ -57,7 +51,7 @@ int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std:
 std::string NameUnnamedFile(int fd, const std::string& folder, const char* suffix) {
     const std::string source = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = folder + ".nembrel-" + RandomSuffix() + suffix;
+        const std::string name = OwnFileName(folder, suffix);
         if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return name;
         if (errno != EEXIST) break;

@@ -1,7 +1,8 @@
 #include "dedup/files/system_files_windows.h"
 
 #include <cerrno>
-#include <random>
+
+#include "dedup/files/own_file_name.h"
 
 namespace dedup::windows {
 
@@ -40,12 +41,8 @@ int ErrorNumber(DWORD error) {
 
 HANDLE CreateOwnFile(const std::string& folder, DWORD access, DWORD flags, const char* suffix,
                      std::string& name) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string random(8, 'x');
-        for (char& c : random) c = kLetters[generator() % (sizeof kLetters - 1)];
-        name = folder + ".nembrel-" + random + suffix;
+        name = OwnFileName(folder, suffix);
         const HANDLE file = CreateFileW(WidePath(name).c_str(), access, FILE_SHARE_READ, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
