@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "dedup/exceptions.h"
+#include "dedup/memory/proc_status_posix.h"
 #include "heap_release.h"
 #include "pass_runner.h"
 
@@ -36,16 +36,9 @@ protected:
     }
 };
 
-// A figure in kB from /proc/self/status ("VmRSS", "VmHWM").
-long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, field) == 0 && line[length] == ':')
-            return std::atol(line.c_str() + length + 1);
-    }
-    return -1;
+// A figure of /proc/self/status ("VmRSS", "VmHWM"), in MiB.
+double StatusMiB(const char* field) {
+    return static_cast<double>(dedup::StatusBytes("/proc/self/status", field)) / (1 << 20);
 }
 
 double Seconds(Clock::duration duration) {
@@ -119,7 +112,7 @@ int main(int argc, char** argv) {
             runner.RequestStop();
         });
     }
-    const long rssBefore = StatusKilobytes("VmRSS");
+    const double rssBefore = StatusMiB("VmRSS");
     const auto start = Clock::now();
     runner.Start(argv[arg], drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne);
     application.exec();
@@ -127,7 +120,7 @@ int main(int argc, char** argv) {
                 steps, determinate == Clock::time_point{} ? -1.0 : Seconds(determinate - start));
     if (stopRequested != Clock::time_point{})
         std::printf(" stop-to-end %.3f", Seconds(ended - stopRequested));
-    std::printf(" rss-before-MiB %.1f peak-MiB %.1f rss-after-MiB %.1f\n", rssBefore / 1024.0,
-                StatusKilobytes("VmHWM") / 1024.0, StatusKilobytes("VmRSS") / 1024.0);
+    std::printf(" rss-before-MiB %.1f peak-MiB %.1f rss-after-MiB %.1f\n", rssBefore,
+                StatusMiB("VmHWM"), StatusMiB("VmRSS"));
     return status;
 }

@@ -6,13 +6,11 @@
 #include <string>
 
 #include "dedup/memory/memory_budget.h"
+#include "dedup/memory/proc_status_posix.h"
 
 namespace dedup {
 
-namespace {
-
-// A "Name:   123 kB" line of a /proc status file, in bytes; 0 when missing.
-uint64_t KilobyteField(const char* file, const std::string& name) {
+uint64_t StatusBytes(const char* file, const std::string& name) {
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
@@ -23,6 +21,8 @@ uint64_t KilobyteField(const char* file, const std::string& name) {
     }
     return 0;
 }
+
+namespace {
 
 // A number alone in a file ("max" and anything unreadable: no limit).
 uint64_t NumberIn(const std::string& path) {
@@ -84,11 +84,11 @@ void ProbeGroup(MemoryFacts& facts) {
 MemoryFacts ProbeMemory() {
     MemoryFacts facts;
     try {
-        facts.available = KilobyteField("/proc/meminfo", "MemAvailable");
+        facts.available = StatusBytes("/proc/meminfo", "MemAvailable");
         facts.addressSpaceLimit = SoftLimit(RLIMIT_AS);
-        facts.addressSpaceUsed = KilobyteField("/proc/self/status", "VmSize");
+        facts.addressSpaceUsed = StatusBytes("/proc/self/status", "VmSize");
         facts.dataLimit = SoftLimit(RLIMIT_DATA);
-        facts.dataUsed = KilobyteField("/proc/self/status", "VmData");
+        facts.dataUsed = StatusBytes("/proc/self/status", "VmData");
         ProbeGroup(facts);
     } catch (...) {
         // An unreadable or odd file leaves what is known so far.
