@@ -1,8 +1,8 @@
 #pragma once
 // Puts the distinct lines of a text into line order (LineCollator::CompareLines):
 // pure-ASCII lines by their ASCII collation ranks, lines of other characters with ranks
-// (CollationRanks) by those, all others by ICU sort keys; each group sorted in shares
-// spread over the cores, then the groups merged.
+// (CollationRanks) by those, all others by the collation's sort keys; each group sorted
+// in shares spread over the cores, then the groups merged.
 
 #include <cstdint>
 #include <string_view>

@@ -2,8 +2,8 @@
 // The order of lines: the collation of the user's locale at secondary strength (letter
 // case ignored, accents significant), lines decoded from the locale's character set;
 // equal lines under the collation are then ordered by their raw bytes, so identical
-// lines always stand together. The collation is the platform's: ICU on Linux
-// (line_collator_icu.cpp), the system's own on Windows (line_collator_windows.cpp).
+// lines always stand together. The collation is the platform's (line_collator_posix.cpp:
+// ICU; line_collator_windows.cpp: the system's own).
 
 #include <array>
 #include <cstdint>
@@ -20,8 +20,9 @@ namespace dedup {
 class LineCollator {
 public:
     // Opens the collator and decoder for the POSIX locale name. Throws EOutOfResources
-    // "Unable to insert a line" when ICU cannot (it fails only when memory runs out; an
-    // unknown locale falls back to the root collation, an unknown charset to UTF-8).
+    // "Unable to insert a line" when the collation service cannot (it fails only when
+    // memory runs out; an unknown locale falls back to the root collation, an unknown
+    // charset to UTF-8).
     explicit LineCollator(std::string_view posixLocaleName);
     ~LineCollator();
     LineCollator(const LineCollator&) = delete;
@@ -44,14 +45,14 @@ public:
 
     // True when pure-ASCII lines may be ordered by AsciiRanks instead of sort keys:
     // comparing the sequences of non-zero ranks of two such lines gives exactly the
-    // order of Compare. Established at construction by checking ICU itself.
+    // order of Compare. Established at construction by checking the collation itself.
     bool HasAsciiFastPath() const { return asciiFastPath_; }
 
     // For each byte below 0x80, its dense collation rank (0: ignored by the collation).
     const std::array<uint8_t, 128>& AsciiRanks() const { return asciiRanks_; }
 
-    // The characters whose lines may be ordered without ICU (see CollationRanks), or null
-    // when the locale allows none. Built on first use, once per locale and process (it
+    // The characters whose lines may be ordered without sort keys (see CollationRanks), or
+    // null when the locale or the platform allows none. Built on first use, once per locale and process (it
     // costs some ten thousand sort keys); afterwards shared by the clones. When the ASCII
     // fast path holds, the ranks cover every ASCII character a line can hold.
     const CollationRanks* Ranks();

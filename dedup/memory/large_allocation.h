@@ -1,9 +1,9 @@
 #pragma once
-// Memory for the big arrays of a load. Blocks from 1 MiB up are fresh anonymous
-// mappings, returned to the system as soon as they are freed; smaller ones come from
-// calloc, whose pages are reused. Blocks from 4 MiB up ask the kernel for transparent
-// huge pages: first touch of fresh memory is the dominant cost of a load, and huge pages
-// cut the number of faults by 512.
+// Memory for the big arrays of a load. Blocks from 1 MiB up are fresh zeroed pages from
+// the system (anonymous mappings; VirtualAlloc on Windows), returned to it as soon as they
+// are freed; smaller ones come from calloc, whose pages are reused. On Linux, blocks from
+// 4 MiB up ask the kernel for transparent huge pages: first touch of fresh memory is the
+// dominant cost of a load, and huge pages cut the number of faults by 512.
 
 #include <cstddef>
 #include <new>
