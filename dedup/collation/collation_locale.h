@@ -1,6 +1,7 @@
 #pragma once
-// Which locale orders lines, and what ICU needs to know of it. POSIX services: the
-// environment, the installed locales' character sets and the C library's converters.
+// Which locale orders lines, and what the platform's collation needs to know of it: on
+// Linux from the environment, the installed locales' character sets and the C library's
+// converters; on Windows the user's default locale and the ANSI code page.
 
 #include <array>
 #include <string>
@@ -12,18 +13,19 @@ namespace dedup {
 std::string UserCollationLocaleName();
 
 struct CollationLocale {
-    std::string icuLocale;  // "" for the root collation (C and POSIX)
-    std::string charset;    // the locale's character set, "UTF-8" when none is known
+    std::string collationName;  // as the platform names it ("ru_RU", "ru-RU"); "" for root
+    std::string charset;        // the locale's character set, "UTF-8" when none is known
 };
 
-// Splits a POSIX locale name ("ru_RU.CP1251@euro") into what ICU needs. A name without a
-// character set takes that of the installed locale, else UTF-8.
+// Splits a POSIX locale name ("ru_RU.CP1251@euro") into what the collation needs. A name
+// without a character set takes that of the installed locale, else UTF-8 (on Windows:
+// always the ANSI code page).
 CollationLocale ParseLocaleName(std::string_view posixName);
 
 // For an 8-bit character set, the bytes that the C library's converter rejects when they
 // stand alone (CP1251 0x98): the system holds them to be no character at all, though
-// ICU's tables may map them to a control character. All false when the C library does
-// not know the set.
+// a converter's tables may map them to a control character. All false when the C library
+// does not know the set (and on Windows, where every byte of the code page is one).
 std::array<bool, 256> UnassignedBytes(const std::string& charset);
 
 }  // namespace dedup

@@ -38,7 +38,7 @@ CollationLocale ParseLocaleName(std::string_view posixName) {
 
     CollationLocale result;
     const bool posix = language.empty() || language == "C" || language == "POSIX";
-    result.icuLocale = posix ? "" : language;
+    result.collationName = posix ? "" : language;
     if (charset.empty())
         charset = posix ? "UTF-8" : CharsetOfInstalledLocale(std::string(posixName));
     result.charset = charset;

@@ -22,8 +22,8 @@ CollationLocale ParseLocaleName(std::string_view name) {
     name = name.substr(0, std::min(name.find_first_of(".@"), name.size()));
     CollationLocale result;
     if (name != "C" && name != "POSIX") {
-        result.icuLocale = std::string(name);
-        std::replace(result.icuLocale.begin(), result.icuLocale.end(), '_', '-');
+        result.collationName = std::string(name);
+        std::replace(result.collationName.begin(), result.collationName.end(), '_', '-');
     }
     result.charset = "ANSI";
     return result;

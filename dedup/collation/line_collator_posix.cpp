@@ -65,7 +65,7 @@ CollationRanks::ByteTable ByteTableOf(UConverter* converter, const std::string& 
 LineCollator::LineCollator(std::string_view posixLocaleName) : platform_(new Platform) {
     const CollationLocale locale = ParseLocaleName(posixLocaleName);
     UErrorCode status = U_ZERO_ERROR;
-    platform_->collator.adoptInstead(ucol_open(locale.icuLocale.c_str(), &status));
+    platform_->collator.adoptInstead(ucol_open(locale.collationName.c_str(), &status));
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         platform_->collator.adoptInstead(ucol_open("", &status));

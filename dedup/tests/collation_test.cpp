@@ -76,11 +76,11 @@ TEST(LineCollator, IgnoresCaseKeepsAccents) {
 }
 
 TEST(LineCollator, ParsesLocaleNames) {
-    EXPECT_EQ(ParseLocaleName("ru_RU.CP1251").icuLocale, "ru_RU");
+    EXPECT_EQ(ParseLocaleName("ru_RU.CP1251").collationName, "ru_RU");
     EXPECT_EQ(ParseLocaleName("ru_RU.CP1251").charset, "CP1251");
-    EXPECT_EQ(ParseLocaleName("de_DE.UTF-8@euro").icuLocale, "de_DE");
+    EXPECT_EQ(ParseLocaleName("de_DE.UTF-8@euro").collationName, "de_DE");
     EXPECT_EQ(ParseLocaleName("de_DE.UTF-8@euro").charset, "UTF-8");
-    EXPECT_EQ(ParseLocaleName("C").icuLocale, "");
+    EXPECT_EQ(ParseLocaleName("C").collationName, "");
     EXPECT_EQ(ParseLocaleName("POSIX").charset, "UTF-8");
 }
 
