@@ -13,6 +13,7 @@ std::string ErrorBoxText(std::string_view message) {
 }
 
 std::optional<std::string> FailureMessage(const std::exception_ptr& failure) {
+    if (!failure) return std::nullopt;  // rethrowing a null failure is undefined
     try {
         std::rethrow_exception(failure);
     } catch (const dedup::EAbort&) {

@@ -14,8 +14,8 @@ namespace shell {
 std::string ErrorBoxText(std::string_view message);
 
 // The message of a failure before ErrorBoxText: the core's exceptions give their own text,
-// anything else the empty text. Returns nothing for a silent abort (EAbort), which shows
-// no box.
+// anything else the empty text. Returns nothing for a silent abort (EAbort) and for no
+// failure at all (a null failure), neither of which shows a box.
 std::optional<std::string> FailureMessage(const std::exception_ptr& failure);
 
 }  // namespace shell

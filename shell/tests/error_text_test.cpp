@@ -50,4 +50,8 @@ TEST(FailureMessageTest, ASilentAbortShowsNothing) {
     EXPECT_FALSE(shell::FailureMessage(std::make_exception_ptr(dedup::EAbort())).has_value());
 }
 
+TEST(FailureMessageTest, NoFailureShowsNothing) {
+    EXPECT_FALSE(shell::FailureMessage(nullptr).has_value());
+}
+
 }  // namespace
