@@ -30,7 +30,8 @@ public:
     void BeginPhase(double share, uint64_t units);
 
     // Adds units done in the phase. May be called from any of the pass's threads; only
-    // the thread that made the meter moves the bar. Throws EAbort when a stop is asked.
+    // the thread that made the meter moves the bar (Tick(0) there shows what the others
+    // added). Throws EAbort when a stop is asked.
     void Tick(uint64_t units);
 
     // A tick bound to this meter, units multiplied by weight.

@@ -91,10 +91,14 @@ public:
         uint64_t rounds = 1;
         for (size_t left = extents.size(); left > fanIn; left = (left + fanIn - 1) / fanIn)
             ++rounds;
-        meter_.BeginPhase(1.0, std::max<uint64_t>(runs->Size(), 1) * rounds);
+        // Each round of the merge has an equal share of the rest of the bar, measured in the
+        // bytes of runs it reads: a later round reads fewer (repeats met in an earlier one
+        // are one record there), so one measure for all rounds would leave the bar short.
+        const double roundShare = (1.0 - runsShare) / static_cast<double>(rounds);
 
         LineOrder order(collator_);
         while (extents.size() > fanIn) {
+            meter_.BeginPhase(roundShare, runs->Size());
             auto next = std::make_unique<ScratchFile>(folder_);
             RunWriter writer(*next, ioBuffer_, tuning_.runMarkEvery);
             std::vector<RunExtent> merged;
@@ -110,6 +114,7 @@ public:
             runs = std::move(next);  // the round's input is gone with its file
             extents = std::move(merged);
         }
+        meter_.BeginPhase(1.0, runs->Size());  // the last round: the rest of the bar
         const RecordSink last = [&sink](std::string_view line, uint64_t count, bool) {
             sink(line, count);
         };
@@ -213,10 +218,10 @@ private:
         meter_.Tick(merger.Consumed() - ticked);
     }
 
-    // Merges the lines before a splitter on this core into sink while the other core
-    // merges the rest into a scratch run, then hands that run to sink. Identical lines
-    // all fall on one side. False, having done nothing, when no run is long enough to
-    // give a splitter.
+    // Merges the runs in two halves, at once when a second thread can be had (either thread
+    // may take either half): the lines before a splitter into sink, the rest into a scratch
+    // run, which is then handed to sink. Identical lines all fall on one side. False, having done
+    // nothing, when no run is long enough to give a splitter.
     bool MergeInHalves(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
                        LineOrder& order, const RecordSink& sink) {
         // The splitter: the line at the middle mark of the longest run.
@@ -261,6 +266,7 @@ private:
                           &failed);
                   }),
                   guarded([&] { Merge(file, before, readBuffer, order, sink, &failed); })});
+        meter_.Tick(0);  // the bar, moved by this thread only, shows the other's ticks too
         const RunExtent restRun = writer.EndRun();
         RunReader restReader(rest, restRun.begin, restRun.end, ioBuffer_);
         for (size_t k = 0; restReader.Next(); ++k) {

@@ -61,6 +61,8 @@ public:
     bool Ascii() const { return ascii_; }
     // Where the record read last begins in the file.
     uint64_t RecordOffset() const { return record_; }
+    // Bytes of the record read last in the file: its count, its length and its line.
+    uint64_t RecordSize() const { return next_ - (filled_ - at_) - record_; }
     // Bytes of the run consumed so far.
     uint64_t Consumed() const { return next_ - begin_ - (filled_ - at_); }
 

@@ -43,7 +43,7 @@ size_t RunMerger::Play(size_t node) {
 // Takes the next record of run, then replays its path to the root.
 void RunMerger::Advance(size_t run) {
     RunReader& reader = *readers_[run];
-    consumed_ += reader.Line().size() + 1;
+    consumed_ += reader.RecordSize();
     done_[run] = !reader.Next();
     if (!done_[run]) prefixes_[run] = order_.AsciiPrefix(reader.Line(), reader.Ascii());
     size_t winner = run;

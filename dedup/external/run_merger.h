@@ -26,7 +26,8 @@ public:
     std::string_view Line() const { return line_; }
     uint64_t Count() const { return count_; }
     bool Ascii() const { return ascii_; }
-    // Bytes of lines taken from the runs so far, a line break counted with each.
+    // Bytes of the runs' records taken so far, as they lie in the file: the merge's share of
+    // the bar is measured in the same bytes.
     uint64_t Consumed() const { return consumed_; }
 
 private:

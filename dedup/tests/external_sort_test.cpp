@@ -1,6 +1,8 @@
 // The sorted runs on disk must give, byte for byte, what the pass gives in memory, for any
 // budget, chunk length and number of runs merged at once.
 
+#include "dedup/external/external_sort.h"
+
 #include <gtest/gtest.h>
 
 #include "dedup/dedup_pass.h"
@@ -93,6 +95,58 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"NoAsciiFastPath", "da_DK.UTF-8", 5, 2000, ExternalOptions(64 << 10, 300, 2)},
         RandomCase{"Cp1251", "ru_RU.CP1251", 6, 2000, ExternalOptions(64 << 10, 300, 4)},
         RandomCase{"RootCollation", "C", 7, 2000, ExternalOptions(64 << 10, 100, 2)}),
+    [](const auto& info) { return info.param.name; });
+
+// Keeps the bar's last position.
+class LastPosition : public Progress {
+public:
+    void SetMin(int32_t) override {}
+    void SetMax(int32_t) override {}
+    void SetPosition(int32_t position) override { last = position; }
+    int32_t last = -1;
+};
+
+struct MergeCase {
+    const char* name;
+    PassOptions options;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MergeShareTest : public ::testing::TestWithParam<MergeCase> {};
+
+// The merge's ticks add up to its share: when the sort returns, the bar stands at its last
+// step before the maximum (kept for the output in place), with no jump left for the end.
+TEST_P(MergeShareTest, MergeTicksFillItsShare) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    WriteFile(dir / "in.txt", RandomContent(8, 3000));
+    const PassOptions& options = GetParam().options;
+    InputFile input(dir / "in.txt");
+    LineCollator collator("en_US.UTF-8");
+    LastPosition progress;
+    PassMeter meter(progress, false);
+    const ExternalSortResult result =
+        SortExternally(input, dir.path() + "/", collator, options.memoryBudget, options.tuning,
+                       meter, 0.5, [](std::string_view, uint64_t) {});
+    EXPECT_GT(result.runs, 2u);
+    EXPECT_EQ(progress.last, PassMeter::kProgressSteps - 1);
+}
+
+PassOptions WholeLastMerge(PassOptions options) {
+    options.tuning.parallelMergeBytes = uint64_t{1} << 40;
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Merges, MergeShareTest,
+    ::testing::Values(
+        MergeCase{"OneRoundWhole", WholeLastMerge(ExternalOptions(64 << 10, 4096, 64))},
+        MergeCase{"OneRoundInHalves", ExternalOptions(64 << 10, 4096, 64)},
+        MergeCase{"RoundsThenWhole", WholeLastMerge(ExternalOptions(64 << 10, 1024, 2))},
+        MergeCase{"RoundsThenHalves", ExternalOptions(64 << 10, 1024, 3)}),
     [](const auto& info) { return info.param.name; });
 
 // A line longer than a chunk makes its own chunk, beyond the budget.
