@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Cannot open file {in}", Outcome::kEarlierKept},
         FaultCase{"InputIsDevice",
                   [](const TempDir& d) {
-                      symlink("/dev/zero", (d / "zero.txt").c_str());
+                      EXPECT_EQ(symlink("/dev/zero", (d / "zero.txt").c_str()), 0);
                       return d / "zero.txt";
                   },
                   "Cannot open file {in}", Outcome::kEarlierKept},
@@ -179,14 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"OutputIsSymlinkToInput",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", "b\na\nb\n");
-                      symlink((d / "list.txt").c_str(), (d / "list_out.txt").c_str());
+                      EXPECT_EQ(symlink((d / "list.txt").c_str(), (d / "list_out.txt").c_str()), 0);
                       return d / "list.txt";
                   },
                   "", Outcome::kNewOutput},
         FaultCase{"OutputIsHardLinkToInput",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", "b\na\nb\n");
-                      link((d / "list.txt").c_str(), (d / "list_out.txt").c_str());
+                      EXPECT_EQ(link((d / "list.txt").c_str(), (d / "list_out.txt").c_str()), 0);
                       return d / "list.txt";
                   },
                   "", Outcome::kNewOutput}),
