@@ -31,6 +31,11 @@ class EInOutError : public Exception {
     using Exception::Exception;
 };
 
+// The system's collation refused a line: "Cannot sort lines: <call> failed with error <code>".
+class ECollationError : public Exception {
+    using Exception::Exception;
+};
+
 // Memory ran out while the lines were loaded: "Unable to insert a line".
 class EOutOfResources : public Exception {
     using Exception::Exception;

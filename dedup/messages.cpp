@@ -20,6 +20,14 @@ std::string CannotWriteFile(const std::string& path, int error) {
     return "Cannot write file " + path + ": " + std::strerror(error);
 }
 
+std::string FileEndedEarly(const std::string& path) {
+    return "Cannot read file " + path + ": Unexpected end of file";
+}
+
+std::string CannotSortLines(const std::string& call, uint32_t error) {
+    return "Cannot sort lines: " + call + " failed with error " + std::to_string(error);
+}
+
 std::string RunFileName(const std::string& folder) {
     return folder + ".nembrel run";
 }

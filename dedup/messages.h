@@ -19,6 +19,14 @@ std::string CannotReadFile(const std::string& path, int error);
 // "Cannot write file <path>: <reason>", the reason from the error number.
 std::string CannotWriteFile(const std::string& path, int error);
 
+// "Cannot read file <path>: Unexpected end of file", for a file that holds less than was
+// written to it.
+std::string FileEndedEarly(const std::string& path);
+
+// "Cannot sort lines: <call> failed with error <code>", when the system's collation (call,
+// the function refused) fails with that error code.
+std::string CannotSortLines(const std::string& call, uint32_t error);
+
 // The name that stands for the pass's unnamed sorted runs in folder (the output's
 // folder, ending in its delimiter): "<folder>.nembrel run".
 std::string RunFileName(const std::string& folder);

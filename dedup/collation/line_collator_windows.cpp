@@ -36,6 +36,12 @@ int CheckedLength(size_t length) {
     return static_cast<int>(std::min(length, kMaxCollatedBytes));
 }
 
+// The system's collation fails on what it refuses (flags, parameters, a buffer too small),
+// not for want of memory: the message names the call and its error code.
+[[noreturn]] void ThrowCollationError(const char* call) {
+    throw ECollationError(messages::CannotSortLines(call, GetLastError()));
+}
+
 // The system refuses a null text even when its length is 0.
 const wchar_t* TextOf(std::u16string_view text) {
     return text.empty() ? L"" : reinterpret_cast<const wchar_t*>(text.data());
@@ -44,7 +50,7 @@ const wchar_t* TextOf(std::u16string_view text) {
 }  // namespace
 
 LineCollator::LineCollator(std::string_view localeName) : platform_(new Platform) {
-    const std::string name = ParseLocaleName(localeName).icuLocale;
+    const std::string name = ParseLocaleName(localeName).collationName;
     platform_->locale.assign(name.begin(), name.end());  // ASCII: "ru-RU"
     if (!platform_->locale.empty() &&
         !IsValidLocaleName(platform_->locale.c_str())) {  // unknown: the invariant order
@@ -102,7 +108,7 @@ int LineCollator::Compare(std::string_view a, std::string_view b) {
     const int order = CompareStringEx(LocaleOf(platform_->locale), kFlags, TextOf(first),
                                       CheckedLength(first.size()), TextOf(second),
                                       CheckedLength(second.size()), nullptr, nullptr, 0);
-    if (order == 0) ThrowOutOfResources();
+    if (order == 0) ThrowCollationError("CompareStringEx");
     return order - CSTR_EQUAL;
 }
 
@@ -115,12 +121,12 @@ void LineCollator::AppendSortKey(std::string_view line, std::string& out) {
     if (length > 0) {
         needed = LCMapStringEx(locale, LCMAP_SORTKEY | kFlags, source, length, nullptr, 0, nullptr,
                                nullptr, 0);
-        if (needed <= 0) ThrowOutOfResources();
+        if (needed <= 0) ThrowCollationError("LCMapStringEx");
         if (keyBuffer_.size() < static_cast<size_t>(needed)) keyBuffer_.resize(needed);
         needed = LCMapStringEx(locale, LCMAP_SORTKEY | kFlags, source, length,
                                reinterpret_cast<wchar_t*>(keyBuffer_.data()), needed, nullptr,
                                nullptr, 0);
-        if (needed <= 0) ThrowOutOfResources();
+        if (needed <= 0) ThrowCollationError("LCMapStringEx");
     }
     // Keys must hold no zero byte (the sorter reads past a key's end as zero): every byte
     // moves up by one, and the top two become two bytes, which keeps the keys' order.

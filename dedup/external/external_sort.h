@@ -29,7 +29,7 @@ struct ExternalSortResult {
 // Sorts the lines of file (from its current position) into sink, holding about budget
 // bytes. Moves the meter over its phases "runs" (share runsShare) and "merge" (the rest
 // of the bar). Throws EFCreateError/EInOutError naming "<folder>.nembrel run" when a run
-// cannot be created or written, EInOutError when the input cannot be read,
+// cannot be created, written or read back whole, EInOutError when the input cannot be read,
 // EOutOfResources "Unable to insert a line" when memory runs out, what the sink throws,
 // and EAbort when the meter sees a stop. Nothing it created outlives it.
 ExternalSortResult SortExternally(InputFile& file, const std::string& folder,

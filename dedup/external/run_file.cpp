@@ -108,7 +108,7 @@ bool RunReader::Next() {
     record_ = next_ - (filled_ - at_);
     // A run cut short can only mean the file changed under the pass.
     if (!ReadVarint(tagged) || !ReadVarint(length) || !Ensure(static_cast<size_t>(length))) {
-        ThrowOutOfResources();
+        throw EInOutError(messages::FileEndedEarly(file_.Name()));
     }
     count_ = tagged >> 1;
     ascii_ = (tagged & 1) != 0;

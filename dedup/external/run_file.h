@@ -47,7 +47,9 @@ private:
 };
 
 // Reads the records of one run in order, through a buffer that grows for a longer line;
-// read failures throw as ScratchFile::ReadAt.
+// read failures throw as ScratchFile::ReadAt, and a run cut short (the file changed under
+// the pass) throws EInOutError "Cannot read file <folder>.nembrel run: Unexpected end of
+// file".
 class RunReader {
 public:
     // Reads the records in [begin, end) of file, which must start at a record.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dedup/messages.h"
+
 namespace dedup {
 
 class ScratchFile {
@@ -30,6 +32,9 @@ public:
 
     // Bytes written so far.
     uint64_t Size() const { return size_; }
+
+    // What messages call the file: "<folder>.nembrel run".
+    std::string Name() const { return messages::RunFileName(folder_); }
 
 private:
     std::string folder_;

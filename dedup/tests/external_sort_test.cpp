@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "dedup/dedup_pass.h"
+#include "dedup/exceptions.h"
+#include "dedup/external/run_file.h"
 #include "test_files.h"
 
 namespace dedup {
@@ -182,6 +184,46 @@ TEST(ExternalSort, ManyShortLinesGoToDisk) {
     for (char c = 'a'; c <= 'z'; ++c) expected += std::string(1, c) + "\r\n";
     EXPECT_EQ(ReadFile(dir / "in_out.txt"), expected);
 }
+
+struct CutCase {
+    const char* name;
+    int64_t endFromRunEnd;  // where the reader is told the run ends, from where it does
+    size_t wholeRecords;    // the records before the cut
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunCutShortTest : public ::testing::TestWithParam<CutCase> {};
+
+// A run that holds less than was written to it is an I/O failure that names the run file,
+// not memory running out.
+TEST_P(RunCutShortTest, SaysTheRunFileEndedEarly) {
+    TempDir dir;
+    ScratchFile file(dir.path() + "/");
+    RunWriter writer(file, 64, 1);
+    writer.BeginRun();
+    writer.Add("apple", 1, true);
+    writer.Add(std::string(200, 'z'), 3, true);  // 203 bytes: count, two of length, the line
+    const RunExtent run = writer.EndRun();
+    RunReader reader(file, run.begin, run.end + GetParam().endFromRunEnd, 64);
+    size_t records = 0;
+    try {
+        while (reader.Next()) ++records;
+        ADD_FAILURE() << "the run read to its end";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot read file " + (dir / ".nembrel run") + ": Unexpected end of file");
+    }
+    EXPECT_EQ(records, GetParam().wholeRecords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, RunCutShortTest,
+                         ::testing::Values(CutCase{"InTheLine", -1, 1},
+                                           CutCase{"InTheLength", -201, 1},
+                                           CutCase{"FileShorterThanTheRun", 5, 2}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace dedup

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+#include <functional>
+
 #include "dedup/collation/line_collator.h"
 #include "dedup/dedup_pass.h"
+#include "dedup/exceptions.h"
 #include "dedup/files/input_file.h"
 #include "dedup/files/output_naming.h"
 #include "test_files.h"
@@ -130,6 +134,107 @@ TEST(WindowsCollation, ALineThatIsNotUtf8ReadsInTheAnsiCodePage) {
     EXPECT_EQ(collator.Compare("\xC0\xE1", "\xE0\xC1"), 0);
     EXPECT_EQ(collator.Compare("\xC0\xE1", "\xD0\x90\xD0\xB1"), 0);  // UTF-8 Аб
 }
+
+// Puts replacement in the program's import table in place of the system function name
+// for the life of the object: the system's collation cannot be made to fail on demand.
+class ImportPatch {
+public:
+    ImportPatch(const char* name, void* replacement) {
+        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports =
+            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* dll =
+                 reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             dll->Name != 0 && slot_ == nullptr; ++dll) {
+            auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+            for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+                const auto* import =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(import->Name), name) == 0) {
+                    slot_ = &slots->u1.Function;
+                    break;
+                }
+            }
+        }
+        if (slot_ != nullptr) saved_ = Swap(reinterpret_cast<ULONG_PTR>(replacement));
+    }
+    ~ImportPatch() {
+        if (slot_ != nullptr) Swap(saved_);
+    }
+    bool Patched() const { return slot_ != nullptr; }
+
+private:
+    ULONG_PTR Swap(ULONG_PTR value) {
+        DWORD access = 0;
+        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &access);
+        const ULONG_PTR old = *slot_;
+        *slot_ = value;
+        VirtualProtect(slot_, sizeof *slot_, access, &access);
+        return old;
+    }
+
+    ULONG_PTR* slot_ = nullptr;
+    ULONG_PTR saved_ = 0;
+};
+
+int WINAPI RefusingCompare(LPCWSTR, DWORD, LPCWCH, int, LPCWCH, int, LPNLSVERSIONINFO, LPVOID,
+                           LPARAM) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+}
+
+int WINAPI RefusingMap(LPCWSTR, DWORD, LPCWSTR, int, LPWSTR, int, LPNLSVERSIONINFO, LPVOID,
+                       LPARAM) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+}
+
+struct RefusalCase {
+    const char* call;
+    void* refusal;
+    std::function<void(LineCollator&)> use;
+    const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.call;
+}
+
+class WindowsCollationRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+// A refusal of the system's collation says which call failed and how, not that memory ran
+// out.
+TEST_P(WindowsCollationRefusalTest, SaysWhichCallFailed) {
+    const RefusalCase& c = GetParam();
+    LineCollator collator("ru-RU");
+    const ImportPatch patch(c.call, c.refusal);
+    ASSERT_TRUE(patch.Patched()) << c.call << " is not imported";
+    try {
+        c.use(collator);
+        ADD_FAILURE() << "the refusal went unseen";
+    } catch (const ECollationError& e) {
+        EXPECT_EQ(e.Message(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, WindowsCollationRefusalTest,
+    ::testing::Values(RefusalCase{"CompareStringEx", reinterpret_cast<void*>(&RefusingCompare),
+                                  [](LineCollator& collator) {
+                                      collator.Compare("apple", "Banana");
+                                  },
+                                  "Cannot sort lines: CompareStringEx failed with error 1004"},
+                      RefusalCase{"LCMapStringEx", reinterpret_cast<void*>(&RefusingMap),
+                                  [](LineCollator& collator) {
+                                      std::string key;
+                                      collator.AppendSortKey("apple", key);
+                                  },
+                                  "Cannot sort lines: LCMapStringEx failed with error 87"}),
+    [](const auto& info) { return std::string(info.param.call); });
 
 }  // namespace
 }  // namespace dedup
