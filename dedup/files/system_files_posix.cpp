@@ -1,6 +1,7 @@
 #include "dedup/files/system_files_posix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,9 @@ bool CanNameUnnamedFiles() {
 }  // namespace
 
 int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std::string& name) {
+    // A file-size limit (ulimit -f) must make a write fail with EFBIG, which the pass
+    // reports, rather than kill the program with SIGXFSZ before it can say a word.
+    signal(SIGXFSZ, SIG_IGN);
     name.clear();
     // 0666: the umask then gives the permissions of any newly created file.
     if (CanNameUnnamedFiles()) {

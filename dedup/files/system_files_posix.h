@@ -10,7 +10,8 @@ namespace dedup::posix {
 // O_RDWR). Unnamed (O_TMPFILE) when the file system allows it, so that nothing is left
 // behind whatever happens to the process, and name is then empty; otherwise a hidden
 // ".nembrel-<random><suffix>" whose path goes to name. Returns the descriptor, or -1 with
-// errno set.
+// errno set. The process then ignores SIGXFSZ, so that a file-size limit fails the
+// writes instead of killing the process.
 int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std::string& name);
 
 // Gives the unnamed file fd a hidden name in folder, for a rename; returns it, or "" with

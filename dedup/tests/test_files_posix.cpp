@@ -28,7 +28,9 @@ std::string PassFailureInChild(const std::string& input, unsigned long fileSizeL
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
-        signal(SIGXFSZ, SIG_IGN);
+        // As a program starts: a file-size limit signals by default, which would kill
+        // the child without a word unless the pass itself takes care.
+        signal(SIGXFSZ, SIG_DFL);
         const rlimit fileSize{fileSizeLimit, fileSizeLimit};
         const rlimit memory{memoryLimit, memoryLimit};
         setrlimit(RLIMIT_FSIZE, &fileSize);
