@@ -8,6 +8,7 @@
 #include "dedup/files/input_file.h"
 #include "dedup/files/output_file.h"
 #include "dedup/files/output_naming.h"
+#include "dedup/files/same_file.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
 #include "dedup/memory/memory_budget.h"
@@ -94,8 +95,11 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
 PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress,
                         const PassOptions& options) {
     const std::string outputPath = OutputFileOnDisk(OutputFileNameFor(inputPath));
-    OutputFile output(outputPath);
+    // The input first: a missing or unreadable input is the failure to report, wherever
+    // it lies. The output's name must not lead back to it (x.txt a link to x_out.txt).
     InputFile input(inputPath);
+    if (IsSameFile(inputPath, outputPath)) throw EFCreateError(messages::OutputIsInput(outputPath));
+    OutputFile output(outputPath);
     PassMeter meter(progress, input.Size() == 0);
     meter.ThrowIfStopRequested();
     const uint64_t budget = std::max(

@@ -12,6 +12,10 @@ std::string CannotCreateFile(const std::string& path) {
     return "Cannot create file " + path;
 }
 
+std::string OutputIsInput(const std::string& path) {
+    return CannotCreateFile(path) + ": It is the input file";
+}
+
 std::string CannotReadFile(const std::string& path, int error) {
     return "Cannot read file " + path + ": " + std::strerror(error);
 }

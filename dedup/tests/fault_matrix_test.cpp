@@ -53,7 +53,7 @@ std::string ManyLines(uint32_t count) {
     return content;
 }
 
-enum class Outcome { kEarlierKept, kNewOutput };
+enum class Outcome { kEarlierKept };
 
 struct FaultCase {
     const char* name;
@@ -115,11 +115,6 @@ TEST_P(FaultMatrixTest, KeepsDataSafe) {
     EXPECT_EQ(message, Substitute(fault.message, input, output));
     if (inputIsFile) EXPECT_EQ(ReadFile(input), inputBefore);
     if (earlier) EXPECT_EQ(ReadFile(output), kEarlier);
-    if (fault.outcome == Outcome::kNewOutput) {
-        ASSERT_EQ(lstat(output.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISREG(info.st_mode)) << "the output is a file of its own, not a link";
-        EXPECT_EQ(ReadFile(output), reference::ExpectedOutput(inputBefore, "en_US.UTF-8", false));
-    }
     for (const std::string& name : dir.Names())
         EXPECT_EQ(name.find(".nembrel-"), std::string::npos) << name;
 }
@@ -154,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       return d / "list.txt";
                   },
                   "Cannot create file {out}", Outcome::kEarlierKept},
-        FaultCase{"OutputDirectoryMissing", [](const TempDir& d) { return d / "gone/list.txt"; },
-                  "Cannot create file {out}", Outcome::kEarlierKept},
+        FaultCase{"InputFolderMissing", [](const TempDir& d) { return d / "gone/list.txt"; },
+                  "Cannot open file {in}", Outcome::kEarlierKept},
         FaultCase{"DiskFull",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", ManyLines(200000));
@@ -175,22 +170,74 @@ INSTANTIATE_TEST_SUITE_P(
                       return d / "list.txt";
                   },
                   "Unable to insert a line", Outcome::kEarlierKept, RLIM_INFINITY, 160u << 20,
-                  PassOptions{uint64_t{4} << 30, {}}},
-        FaultCase{"OutputIsSymlinkToInput",
-                  [](const TempDir& d) {
-                      WriteFile(d / "list.txt", "b\na\nb\n");
-                      EXPECT_EQ(symlink((d / "list.txt").c_str(), (d / "list_out.txt").c_str()), 0);
-                      return d / "list.txt";
-                  },
-                  "", Outcome::kNewOutput},
-        FaultCase{"OutputIsHardLinkToInput",
-                  [](const TempDir& d) {
-                      WriteFile(d / "list.txt", "b\na\nb\n");
-                      EXPECT_EQ(link((d / "list.txt").c_str(), (d / "list_out.txt").c_str()), 0);
-                      return d / "list.txt";
-                  },
-                  "", Outcome::kNewOutput}),
+                  PassOptions{uint64_t{4} << 30, {}}}),
     [](const auto& info) { return info.param.name; });
+
+struct LinkCase {
+    const char* name;
+    // Makes list.txt and list_out.txt lead to one file, with lines in it.
+    void (*arrange)(const TempDir&);
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputLeadsToInputTest : public ::testing::TestWithParam<LinkCase> {
+protected:
+    ScopedLocale locale{"en_US.UTF-8"};
+    TempDir dir;
+};
+
+// Whatever links join the two names, writing the output would replace the user's only
+// copy of the list: the pass refuses before writing anything and leaves both names as
+// they were.
+TEST_P(OutputLeadsToInputTest, IsRefusedAndBothNamesStay) {
+    GetParam().arrange(dir);
+    const auto snapshot = [&](const std::string& path) {
+        struct stat info {};
+        lstat(path.c_str(), &info);
+        char target[256] = {};
+        (void)!readlink(path.c_str(), target, sizeof target - 1);
+        return std::make_tuple(info.st_mode, info.st_ino, std::string(target), ReadFile(path));
+    };
+    const auto input = snapshot(dir / "list.txt"), output = snapshot(dir / "list_out.txt");
+
+    EXPECT_EQ(PassFailure(dir / "list.txt"),
+              "Cannot create file " + (dir / "list_out.txt") + ": It is the input file");
+    EXPECT_EQ(snapshot(dir / "list.txt"), input);
+    EXPECT_EQ(snapshot(dir / "list_out.txt"), output);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, OutputLeadsToInputTest,
+    ::testing::Values(LinkCase{"InputIsSymlinkToItsOutput",
+                               [](const TempDir& d) {
+                                   WriteFile(d / "list_out.txt", "b\na\nb\nc\n");
+                                   ASSERT_EQ(symlink("list_out.txt", (d / "list.txt").c_str()), 0);
+                               }},
+                      LinkCase{"OutputIsSymlinkToInput",
+                               [](const TempDir& d) {
+                                   WriteFile(d / "list.txt", "b\na\nb\n");
+                                   ASSERT_EQ(symlink("list.txt", (d / "list_out.txt").c_str()), 0);
+                               }},
+                      LinkCase{"OutputIsHardLinkToInput",
+                               [](const TempDir& d) {
+                                   WriteFile(d / "list.txt", "b\na\nb\n");
+                                   ASSERT_EQ(
+                                       link((d / "list.txt").c_str(), (d / "list_out.txt").c_str()),
+                                       0);
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A missing input is reported as such even where no file can be made beside it (here a
+// folder that takes no new files, even from root).
+TEST(InputFirst, AMissingInputIsReportedWhereNothingCanBeCreated) {
+    ScopedLocale locale("en_US.UTF-8");
+    EXPECT_EQ(PassFailure("/proc/nembrel-missing.txt"),
+              "Cannot open file /proc/nembrel-missing.txt");
+}
 
 // The default budget fits an address-space limit: the list that runs out of memory above
 // is sorted in runs on disk, into what the pass writes without the limit.

@@ -83,10 +83,9 @@ TEST(WindowsOutput, AFolderAtTheOutputsNameIsNotReplaced) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.txt", "in_out.txt"}));
 }
 
-TEST(WindowsOutput, AMissingFolderFailsBeforeAnythingIsRead) {
+TEST(WindowsInput, AMissingFolderIsReportedAsTheInputs) {
     TempDir dir;
-    EXPECT_EQ(PassFailure(dir / "none\\in.txt"),
-              "Cannot create file " + (dir / "none\\in_out.txt"));
+    EXPECT_EQ(PassFailure(dir / "none\\in.txt"), "Cannot open file " + (dir / "none\\in.txt"));
 }
 
 TEST(WindowsOutput, ReplacesAnEarlierOutputWhole) {
