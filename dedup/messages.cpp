@@ -12,6 +12,10 @@ std::string CannotCreateFile(const std::string& path) {
     return "Cannot create file " + path;
 }
 
+std::string CannotCreateFile(const std::string& path, int error) {
+    return CannotCreateFile(path) + ": " + std::strerror(error);
+}
+
 std::string OutputIsInput(const std::string& path) {
     return CannotCreateFile(path) + ": It is the input file";
 }

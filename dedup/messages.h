@@ -13,6 +13,9 @@ std::string CannotOpenFile(const std::string& path);
 // "Cannot create file <path>"
 std::string CannotCreateFile(const std::string& path);
 
+// "Cannot create file <path>: <reason>", the reason from the error number.
+std::string CannotCreateFile(const std::string& path, int error);
+
 // "Cannot create file <path>: It is the input file", for an output name that leads to the
 // input itself (through a link): writing it would replace the user's list.
 std::string OutputIsInput(const std::string& path);

@@ -25,10 +25,10 @@ public:
             if (entry.form == kSingle) {
                 const uint32_t rank = level == 0 ? entry.value : entry.secondary;
                 if (rank != 0) return rank;
-            } else {
+            } else if (entry.form == kExpansion) {
                 pending_ = &ranks_.expansions_[entry.value];
                 left_ = entry.secondary;
-            }
+            }  // no character without ranks reaches here: callers compare covered lines
         }
     }
 
@@ -391,6 +391,7 @@ int CollationRanks::DropMisordered(const std::vector<std::u16string>& samples,
 std::unique_ptr<const CollationRanks> CollationRanks::Make(
     std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements,
     const SortKeyOf& sortKey, const ByteTable* bytes) {
+    if (candidate.size() < kTableEnd || elements.size() < kTableEnd) return nullptr;
     std::unique_ptr<CollationRanks> ranks = FromElements(std::move(candidate), elements);
     if (ranks == nullptr || !ranks->Prove(sortKey)) return nullptr;
     // Proven on UTF-8 text; an 8-bit set reads its bytes through the same table.

@@ -15,8 +15,9 @@ namespace dedup {
 class OutputFile {
 public:
     // Creates the pass's file in the directory of path, with the permissions of a
-    // newly created file. Throws EFCreateError "Cannot create file <path>" when the
-    // directory is missing or not writable, or a directory stands at path.
+    // newly created file. Throws EFCreateError "Cannot create file <path>: <reason>" when
+    // the directory is missing or not writable, a directory stands at path, or the name
+    // is too long for the folder.
     explicit OutputFile(std::string path);
     ~OutputFile();  // removes the pass's file unless committed
     OutputFile(const OutputFile&) = delete;
@@ -36,6 +37,8 @@ private:
     void WriteAll(const char* bytes, size_t size);
     void Discard();
     [[noreturn]] void WriteFailed(int error);
+    // Removes the pass's file and throws EFCreateError with the reason error gives.
+    [[noreturn]] void CreateFailed(int error);
 
     std::string path_;
     std::string temporaryPath_;  // empty while the file has no name

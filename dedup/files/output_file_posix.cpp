@@ -18,13 +18,20 @@ constexpr char kSuffix[] = ".tmp";
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
     struct stat info {};
-    if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        throw EFCreateError(messages::CannotCreateFile(path_));
-    }
-    // A short name of our own when one is needed: the output's name may already be near
-    // the length limit.
-    fd_ = posix::CreateOwnFile(ExtractFilePath(path_), O_WRONLY, kSuffix, temporaryPath_);
-    if (fd_ < 0) throw EFCreateError(messages::CannotCreateFile(path_));
+    if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) CreateFailed(EISDIR);
+    // The pass's own file has a short name, so a name too long for the folder would only
+    // fail at the end, after the whole list was read and sorted: check it now.
+    const std::string folder = ExtractFilePath(path_);
+    const long longestName = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (longestName > 0 && ExtractFileName(path_).size() > static_cast<size_t>(longestName))
+        CreateFailed(ENAMETOOLONG);
+    fd_ = posix::CreateOwnFile(folder, O_WRONLY, kSuffix, temporaryPath_);
+    if (fd_ < 0) CreateFailed(errno);
+}
+
+void OutputFile::CreateFailed(int error) {
+    Discard();
+    throw EFCreateError(messages::CannotCreateFile(path_, error));
 }
 
 void OutputFile::Discard() {
@@ -58,10 +65,7 @@ void OutputFile::Commit() {
     const std::string folder = ExtractFilePath(path_);
     if (temporaryPath_.empty()) {
         temporaryPath_ = posix::NameUnnamedFile(fd_, folder, kSuffix);
-        if (temporaryPath_.empty()) {
-            Discard();
-            throw EFCreateError(messages::CannotCreateFile(path_));
-        }
+        if (temporaryPath_.empty()) CreateFailed(errno);
     }
     if (close(fd_) != 0) {
         const int error = errno;
@@ -69,10 +73,7 @@ void OutputFile::Commit() {
         WriteFailed(error);
     }
     fd_ = -1;
-    if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-        Discard();
-        throw EFCreateError(messages::CannotCreateFile(path_));
-    }
+    if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) CreateFailed(errno);
     temporaryPath_.clear();
     posix::SyncFolder(folder);
 }

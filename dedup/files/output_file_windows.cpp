@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "dedup/exceptions.h"
 #include "dedup/files/output_file.h"
@@ -14,6 +15,7 @@ namespace dedup {
 
 namespace {
 constexpr char kSuffix[] = ".tmp";
+constexpr size_t kLongestName = 255;  // UTF-16 units of one name, on NTFS and FAT alike
 
 HANDLE Handle(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -40,18 +42,24 @@ bool PutInPlace(const std::wstring& temporary, const std::wstring& path) {
 
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
-    if (IsFolder(windows::WidePath(path_))) throw EFCreateError(messages::CannotCreateFile(path_));
-    // A short name of our own: the output's name may already be near the length limit.
+    if (IsFolder(windows::WidePath(path_))) CreateFailed(EISDIR);
+    // The pass's own file has a short name, so a name too long for the folder would only
+    // fail at the end, after the whole list was read and sorted: check it now.
+    if (windows::WidePath(ExtractFileName(path_)).size() > kLongestName) CreateFailed(ENAMETOOLONG);
     const HANDLE file =
         windows::CreateOwnFile(ExtractFilePath(path_), GENERIC_WRITE, 0, kSuffix, temporaryPath_);
-    if (file == INVALID_HANDLE_VALUE) throw EFCreateError(messages::CannotCreateFile(path_));
+    if (file == INVALID_HANDLE_VALUE) CreateFailed(windows::ErrorNumber(GetLastError()));
     // A C library descriptor owns the handle from here on.
     fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (fd_ < 0) {
         CloseHandle(file);
-        Discard();
-        throw EFCreateError(messages::CannotCreateFile(path_));
+        CreateFailed(EMFILE);
     }
+}
+
+void OutputFile::CreateFailed(int error) {
+    Discard();
+    throw EFCreateError(messages::CannotCreateFile(path_, error));
 }
 
 void OutputFile::Discard() {
@@ -85,10 +93,8 @@ void OutputFile::Commit() {
     if (!FlushFileBuffers(Handle(fd_))) WriteFailed(windows::ErrorNumber(GetLastError()));
     _close(fd_);
     fd_ = -1;
-    if (!PutInPlace(windows::WidePath(temporaryPath_), windows::WidePath(path_))) {
-        Discard();
-        throw EFCreateError(messages::CannotCreateFile(path_));
-    }
+    if (!PutInPlace(windows::WidePath(temporaryPath_), windows::WidePath(path_)))
+        CreateFailed(windows::ErrorNumber(GetLastError()));
     temporaryPath_.clear();
 }
 

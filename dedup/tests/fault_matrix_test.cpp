@@ -16,6 +16,7 @@
 
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
+#include "dedup/files/output_file.h"
 #include "reference_model.h"
 #include "test_files.h"
 
@@ -53,7 +54,9 @@ std::string ManyLines(uint32_t count) {
     return content;
 }
 
-enum class Outcome { kEarlierKept };
+// kEarlierKept: an output written before the pass is still there after it; kNoOutput: no
+// output can stand at its name at all.
+enum class Outcome { kEarlierKept, kNoOutput };
 
 struct FaultCase {
     const char* name;
@@ -148,7 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                       mkdir((d / "list_out.txt").c_str(), 0755);
                       return d / "list.txt";
                   },
-                  "Cannot create file {out}", Outcome::kEarlierKept},
+                  "Cannot create file {out}: Is a directory", Outcome::kEarlierKept},
+        FaultCase{"OutputNameTooLong",
+                  [](const TempDir& d) {
+                      const std::string input = d / (std::string(250, 'n') + ".txt");
+                      WriteFile(input, ManyLines(1000));
+                      return input;
+                  },
+                  "Cannot create file {out}: File name too long", Outcome::kNoOutput},
         FaultCase{"InputFolderMissing", [](const TempDir& d) { return d / "gone/list.txt"; },
                   "Cannot open file {in}", Outcome::kEarlierKept},
         FaultCase{"DiskFull",
@@ -237,6 +247,21 @@ TEST(InputFirst, AMissingInputIsReportedWhereNothingCanBeCreated) {
     ScopedLocale locale("en_US.UTF-8");
     EXPECT_EQ(PassFailure("/proc/nembrel-missing.txt"),
               "Cannot open file /proc/nembrel-missing.txt");
+}
+
+// A name too long for the folder fails as the output is created, before the pass reads
+// anything: the pass's own file has a short name and would only fail to be renamed at
+// the end, after the whole list was read and sorted.
+TEST(OutputName, TooLongFailsBeforeAnythingIsRead) {
+    TempDir dir;
+    const std::string path = dir / (std::string(251, 'n') + "_out.txt");
+    try {
+        OutputFile output(path);
+        ADD_FAILURE() << "the output was created";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + path + ": File name too long");
+    }
+    EXPECT_TRUE(dir.Names().empty());
 }
 
 // The default budget fits an address-space limit: the list that runs out of memory above

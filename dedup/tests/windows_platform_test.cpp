@@ -79,7 +79,8 @@ TEST(WindowsOutput, AFolderAtTheOutputsNameIsNotReplaced) {
     TempDir dir;
     WriteFile(dir / "in.txt", "b\na\n");
     ASSERT_TRUE(CreateDirectoryW(Wide(dir / "in_out.txt").c_str(), nullptr));
-    EXPECT_EQ(PassFailure(dir / "in.txt"), "Cannot create file " + (dir / "in_out.txt"));
+    EXPECT_EQ(PassFailure(dir / "in.txt"),
+              "Cannot create file " + (dir / "in_out.txt") + ": Is a directory");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.txt", "in_out.txt"}));
 }
 
