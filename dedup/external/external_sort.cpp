@@ -139,6 +139,7 @@ private:
         std::vector<RunExtent> extents;
         size_t filled = 0;
         bool atEnd = false;
+        const WorkTick waiting = meter_.Ticker();
         while (!atEnd || filled > 0) {
             const double perByte = 1 + tuning_.bytesPerLine / bytesPerLine;
             const size_t target = static_cast<size_t>(std::clamp<uint64_t>(
@@ -147,8 +148,8 @@ private:
             for (size_t want = target;;) {
                 if (want > buffer.capacity()) buffer.Grow(want);
                 while (filled < want && !atEnd) {
-                    size_t got =
-                        file_.Read(buffer.data() + filled, std::min(kReadPiece, want - filled));
+                    size_t got = file_.Read(buffer.data() + filled,
+                                            std::min(kReadPiece, want - filled), waiting);
                     if (got == 0) atEnd = true;
                     // A NUL ends the text: nothing after it is read.
                     if (const void* nul = std::memchr(buffer.data() + filled, '\0', got)) {

@@ -44,7 +44,7 @@ FileBuffer FileBuffer::ReadWhole(InputFile& file, const WorkTick& tick) {
     constexpr size_t kPiece = size_t{8} << 20;
     while (buffer.size_ < buffer.capacity_) {
         const size_t got = file.Read(buffer.data_ + buffer.size_,
-                                     std::min(kPiece, buffer.capacity_ - buffer.size_));
+                                     std::min(kPiece, buffer.capacity_ - buffer.size_), tick);
         if (got == 0) break;  // the file shrank while it was read
         buffer.size_ += got;
         if (tick) tick(got);

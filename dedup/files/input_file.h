@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dedup/work_tick.h"
+
 namespace dedup {
 
 class InputFile {
@@ -22,9 +24,10 @@ public:
 
     // Reads up to size bytes at the current position; returns how many, 0 at the end. A
     // file that grows while it is read ends at the size it had when opened; one that
-    // shrinks ends where reading stops. Throws EInOutError "Cannot read file <path>:
-    // <reason>".
-    size_t Read(char* into, size_t size);
+    // shrinks ends where reading stops. Should the read have to wait for data (a regular
+    // file never makes it), it calls waiting(0) while it waits: a tick that throws (a stop)
+    // ends the wait. Throws EInOutError "Cannot read file <path>: <reason>".
+    size_t Read(char* into, size_t size, const WorkTick& waiting = {});
 
     // Goes back to the start, to read the file again.
     void Rewind();

@@ -1,4 +1,7 @@
+#include "dedup/files/input_file_posix.h"
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +14,12 @@
 namespace dedup {
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway. A
+    // regular file is then read blocking, as any other.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         if (fd >= 0) close(fd);
         throw EFOpenError(messages::CannotOpenFile(path));
     }
@@ -27,19 +32,31 @@ InputFile::~InputFile() {
     close(static_cast<int>(handle_));
 }
 
-size_t InputFile::Read(char* into, size_t size) {
+namespace posix {
+
+ssize_t ReadWhenReady(int fd, char* into, size_t size, const WorkTick& waiting, ReadCall read) {
+    // Long enough not to spin, short enough that a stop is seen at once.
+    constexpr int kWaitMilliseconds = 10;
+    for (;;) {
+        const ssize_t got = read(fd, into, size);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        if (waiting) waiting(0);
+        pollfd ready{fd, POLLIN, 0};
+        poll(&ready, 1, kWaitMilliseconds);  // data, no writer left, or time up: read again
+    }
+}
+
+}  // namespace posix
+
+size_t InputFile::Read(char* into, size_t size, const WorkTick& waiting) {
     size = static_cast<size_t>(std::min<uint64_t>(size, size_ - position_));
     if (size == 0) return 0;
-    for (;;) {
-        const ssize_t got = read(static_cast<int>(handle_), into, size);
-        if (got >= 0) {
-            position_ += static_cast<uint64_t>(got);
-            return static_cast<size_t>(got);
-        }
-        if (errno != EINTR && errno != EAGAIN) {
-            throw EInOutError(messages::CannotReadFile(path_, errno));
-        }
-    }
+    const ssize_t got = posix::ReadWhenReady(static_cast<int>(handle_), into, size, waiting);
+    if (got < 0) throw EInOutError(messages::CannotReadFile(path_, errno));
+    position_ += static_cast<uint64_t>(got);
+    return static_cast<size_t>(got);
 }
 
 void InputFile::Rewind() {

@@ -29,7 +29,8 @@ InputFile::~InputFile() {
     CloseHandle(windows::HandleOf(handle_));
 }
 
-size_t InputFile::Read(char* into, size_t size) {
+// ReadFile on a disk file never waits for data to come.
+size_t InputFile::Read(char* into, size_t size, const WorkTick&) {
     size = static_cast<size_t>(
         std::min<uint64_t>({size, size_ - position_, windows::kLargestTransfer}));
     if (size == 0) return 0;
