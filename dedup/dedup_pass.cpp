@@ -99,7 +99,7 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     // it lies. The output's name must not lead back to it (x.txt a link to x_out.txt).
     InputFile input(inputPath);
     if (IsSameFile(inputPath, outputPath)) throw EFCreateError(messages::OutputIsInput(outputPath));
-    OutputFile output(outputPath);
+    OutputFile output(outputPath, inputPath);
     PassMeter meter(progress, input.Size() == 0);
     meter.ThrowIfStopRequested();
     const uint64_t budget = std::max(

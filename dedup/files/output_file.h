@@ -14,11 +14,13 @@ namespace dedup {
 
 class OutputFile {
 public:
-    // Creates the pass's file in the directory of path, with the permissions of a
-    // newly created file. Throws EFCreateError "Cannot create file <path>: <reason>" when
-    // the directory is missing or not writable, a directory stands at path, or the name
-    // is too long for the folder.
-    explicit OutputFile(std::string path);
+    // Creates the pass's file in the directory of path, with the permission bits of the
+    // file at permissionsFrom (the input: a private list gives a private output), less the
+    // umask; with those of a newly created file when it is empty or cannot be read (and
+    // on Windows, where the folder's access rules apply). Throws EFCreateError "Cannot create file
+    // <path>: <reason>" when the directory is missing or not writable, a directory stands at path,
+    // or the name is too long for the folder.
+    explicit OutputFile(std::string path, const std::string& permissionsFrom = "");
     ~OutputFile();  // removes the pass's file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

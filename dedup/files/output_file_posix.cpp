@@ -15,7 +15,7 @@ namespace {
 constexpr char kSuffix[] = ".tmp";
 }  // namespace
 
-OutputFile::OutputFile(std::string path)
+OutputFile::OutputFile(std::string path, const std::string& permissionsFrom)
     : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
     struct stat info {};
     if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) CreateFailed(EISDIR);
@@ -25,7 +25,10 @@ OutputFile::OutputFile(std::string path)
     const long longestName = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     if (longestName > 0 && ExtractFileName(path_).size() > static_cast<size_t>(longestName))
         CreateFailed(ENAMETOOLONG);
-    fd_ = posix::CreateOwnFile(folder, O_WRONLY, kSuffix, temporaryPath_);
+    mode_t mode = 0666;
+    if (struct stat model{}; !permissionsFrom.empty() && stat(permissionsFrom.c_str(), &model) == 0)
+        mode = model.st_mode & 0777;
+    fd_ = posix::CreateOwnFile(folder, O_WRONLY, kSuffix, temporaryPath_, mode);
     if (fd_ < 0) CreateFailed(errno);
 }
 

@@ -40,7 +40,7 @@ bool PutInPlace(const std::wstring& temporary, const std::wstring& path) {
 }
 }  // namespace
 
-OutputFile::OutputFile(std::string path)
+OutputFile::OutputFile(std::string path, const std::string&)
     : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
     if (IsFolder(windows::WidePath(path_))) CreateFailed(EISDIR);
     // The pass's own file has a short name, so a name too long for the folder would only

@@ -25,24 +25,24 @@ bool CanNameUnnamedFiles() {
 
 }  // namespace
 
-int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std::string& name) {
+int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std::string& name,
+                  mode_t mode) {
     // A file-size limit (ulimit -f) must make a write fail with EFBIG, which the pass
     // reports, rather than kill the program with SIGXFSZ before it can say a word.
     signal(SIGXFSZ, SIG_IGN);
     name.clear();
-    // 0666: the umask then gives the permissions of any newly created file.
     if (CanNameUnnamedFiles()) {
-        const int fd = open(FolderOrHere(folder).c_str(), O_TMPFILE | flags | O_CLOEXEC, 0666);
+        const int fd = open(FolderOrHere(folder).c_str(), O_TMPFILE | flags | O_CLOEXEC, mode);
         // Any other error means the file system has no unnamed files: try a named one.
         if (fd >= 0 || errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ENOSPC ||
             errno == EROFS) {
             return fd;
         }
     }
-    // Not mkostemps: it makes the file 0600, where the umask is to decide.
+    // Not mkostemps: it makes the file 0600, where mode and the umask are to decide.
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = OwnFileName(folder, suffix);
-        const int fd = open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0) name.clear();
             return fd;

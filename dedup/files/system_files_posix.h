@@ -2,17 +2,21 @@
 // For the POSIX implementations of the file seams only: creating the pass's own files in
 // a folder, unnamed where the file system allows it.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace dedup::posix {
 
 // Opens a new file in folder (ending in its delimiter) with extra open flags (O_WRONLY or
-// O_RDWR). Unnamed (O_TMPFILE) when the file system allows it, so that nothing is left
-// behind whatever happens to the process, and name is then empty; otherwise a hidden
+// O_RDWR) and the permission bits mode, less the umask. Unnamed (O_TMPFILE) when the file system
+// allows it, so that nothing is left behind whatever happens to the process, and name is then
+// empty; otherwise a hidden
 // ".nembrel-<random><suffix>" whose path goes to name. Returns the descriptor, or -1 with
 // errno set. The process then ignores SIGXFSZ, so that a file-size limit fails the
 // writes instead of killing the process.
-int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std::string& name);
+int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std::string& name,
+                  mode_t mode = 0666);
 
 // Gives the unnamed file fd a hidden name in folder, for a rename; returns it, or "" with
 // errno set.

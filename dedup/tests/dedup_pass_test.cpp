@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <ios>
 
 #include "test_files.h"
 
@@ -172,6 +174,32 @@ TEST_F(DedupPassTest, SecondPassReplacesOutput) {
     EXPECT_EQ(Run("b\na\n", DedupMode::KeepOne), "a\r\nb\r\n");
     EXPECT_EQ(Run("b\na\n", DedupMode::KeepOne), "a\r\nb\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+}
+
+// The output is never more open than the input, whatever an earlier output had; the
+// umask still applies.
+TEST_F(DedupPassTest, OutputTakesTheInputsPermissions) {
+    struct Case {
+        mode_t input, earlier, umask, output;
+    };
+    for (const Case c : {Case{0600, 0, 022, 0600}, Case{0644, 0, 027, 0640},
+                         Case{0640, 0400, 022, 0640}, Case{0400, 0666, 0, 0400}}) {
+        std::filesystem::remove(dir / "list_out.txt");
+        WriteFile(dir / "list.txt", "b\na\n");
+        ASSERT_EQ(chmod((dir / "list.txt").c_str(), c.input), 0);
+        if (c.earlier != 0) {
+            WriteFile(dir / "list_out.txt", "earlier\r\n");
+            ASSERT_EQ(chmod((dir / "list_out.txt").c_str(), c.earlier), 0);
+        }
+        const mode_t old = umask(c.umask);
+        testing::NullProgress progress;
+        RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress);
+        umask(old);
+        struct stat info {};
+        ASSERT_EQ(stat((dir / "list_out.txt").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.output) << std::oct << "input " << c.input;
+        EXPECT_EQ(ReadFile(dir / "list_out.txt"), "a\r\nb\r\n");
+    }
 }
 
 TEST_F(DedupPassTest, OutputGetsPermissionsOfNewFile) {
