@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "dedup/collation/collation_locale.h"
 
@@ -17,6 +18,23 @@ std::string CharsetOfInstalledLocale(const std::string& name) {
     std::string charset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
     return charset.empty() ? "UTF-8" : charset;
+}
+
+// The collation's name for a POSIX language ("sr_RS") and modifier ("latin"): a modifier
+// that names a script or a variant goes into the name ("sr_Latn_RS"); any other ("euro")
+// changes nothing.
+std::string WithModifier(const std::string& language, std::string_view modifier) {
+    static const std::pair<std::string_view, std::string_view> kScripts[] = {
+        {"latin", "Latn"}, {"cyrillic", "Cyrl"}, {"devanagari", "Deva"}, {"arabic", "Arab"}};
+    for (const auto& [name, script] : kScripts) {
+        if (modifier != name) continue;
+        const size_t underscore = language.find('_');
+        if (underscore == std::string::npos) return language + "_" + std::string(script);
+        return language.substr(0, underscore) + "_" + std::string(script) +
+               language.substr(underscore);
+    }
+    if (modifier == "valencia") return language + "_VALENCIA";
+    return language;
 }
 
 }  // namespace
@@ -38,7 +56,9 @@ CollationLocale ParseLocaleName(std::string_view posixName) {
 
     CollationLocale result;
     const bool posix = language.empty() || language == "C" || language == "POSIX";
-    result.collationName = posix ? "" : language;
+    result.collationName =
+        posix ? ""
+              : WithModifier(language, posixName.substr(std::min(modifier + 1, posixName.size())));
     if (charset.empty())
         charset = posix ? "UTF-8" : CharsetOfInstalledLocale(std::string(posixName));
     result.charset = charset;

@@ -113,6 +113,11 @@ const LanguageCase kCases[] = {
      "en_US.UTF-8",
      {"børneægteskab", "BØRNE-"},
      {"BØRNE-", "børneægteskab"}},
+    // Serbian in Latin letters: lj and nj are letters of their own, after l and n.
+    {"sr_RS_LatinModifier",
+     "sr_RS.UTF-8@latin",
+     {"nj", "lz", "nz", "lj"},
+     {"lz", "lj", "nz", "nj"}},
     // Swedish: Å, Ä, Ö are letters of their own after Z, in that order; Ü is sorted as Y.
     {"sv_SE_AringAeOeAfterZ",
      "sv_SE.UTF-8",

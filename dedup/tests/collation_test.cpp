@@ -81,6 +81,13 @@ TEST(LineCollator, ParsesLocaleNames) {
     EXPECT_EQ(ParseLocaleName("de_DE.UTF-8@euro").collationName, "de_DE");
     EXPECT_EQ(ParseLocaleName("de_DE.UTF-8@euro").charset, "UTF-8");
     EXPECT_EQ(ParseLocaleName("C").collationName, "");
+    // Modifiers that name a script or a variant reach the collation; others do not.
+    EXPECT_EQ(ParseLocaleName("sr_RS.UTF-8@latin").collationName, "sr_Latn_RS");
+    EXPECT_EQ(ParseLocaleName("sr_RS@latin").charset, "UTF-8");
+    EXPECT_EQ(ParseLocaleName("uz_UZ.UTF-8@cyrillic").collationName, "uz_Cyrl_UZ");
+    EXPECT_EQ(ParseLocaleName("ks_IN.UTF-8@devanagari").collationName, "ks_Deva_IN");
+    EXPECT_EQ(ParseLocaleName("ca_ES.UTF-8@valencia").collationName, "ca_ES_VALENCIA");
+    EXPECT_EQ(ParseLocaleName("fr_FR.ISO-8859-15@euro").collationName, "fr_FR");
     EXPECT_EQ(ParseLocaleName("POSIX").charset, "UTF-8");
 }
 
