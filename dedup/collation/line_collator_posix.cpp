@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "dedup/collation/collation_ranks_posix.h"
 #include "dedup/collation/line_collator.h"
+#include "dedup/collation/locale_cache.h"
 #include "dedup/exceptions.h"
 
 namespace dedup {
@@ -73,34 +73,26 @@ LineCollator::LineCollator(std::string_view posixLocaleName) : platform_(new Pla
     if (U_FAILURE(status)) ThrowOutOfResources();
     ucol_setStrength(platform_->collator.getAlias(), UCOL_SECONDARY);
 
-    static std::mutex cacheMutex;
-    static std::map<std::string, std::shared_ptr<Shared>> cache;
-    std::lock_guard<std::mutex> lock(cacheMutex);
-    std::shared_ptr<Shared>& shared = cache[std::string(posixLocaleName)];
-    const bool known = shared != nullptr;
-    if (!known) shared = std::make_shared<Shared>();
-    shared_ = shared;
-
+    icu::LocalUConverterPointer converter;
     if (!IsUtf8(locale.charset)) {
         status = U_ZERO_ERROR;
-        icu::LocalUConverterPointer converter(ucnv_open(locale.charset.c_str(), &status));
-        if (U_SUCCESS(status) && ucnv_getMaxCharSize(converter.getAlias()) == 1) {
-            // 8-bit sets decode through a table: faster, and bytes the system holds to be
-            // no character become U+FFFD, as bad UTF-8 does.
-            if (!known) shared_->bytes = ByteTableOf(converter.getAlias(), locale.charset);
-        } else if (U_SUCCESS(status)) {
-            platform_->converter = std::move(converter);
-        }
+        converter.adoptInstead(ucnv_open(locale.charset.c_str(), &status));
+        if (U_FAILURE(status)) converter.adoptInstead(nullptr);
     }
+    // 8-bit sets decode through a table: faster, and bytes the system holds to be no
+    // character become U+FFFD, as bad UTF-8 does. Other sets keep their converter.
+    const bool eightBit = converter.isValid() && ucnv_getMaxCharSize(converter.getAlias()) == 1;
+    if (converter.isValid() && !eightBit) platform_->converter = std::move(converter);
     // Checking the fast path costs thousands of sort keys: once per locale and process.
-    if (known) {
-        asciiFastPath_ = shared_->asciiFastPath;
-        asciiRanks_ = shared_->asciiRanks;
-    } else {
+    shared_ = SharedPerLocale<Shared>(std::string(posixLocaleName), [&](const auto& fresh) {
+        shared_ = fresh;
+        if (eightBit) fresh->bytes = ByteTableOf(converter.getAlias(), locale.charset);
         BuildAsciiFastPath();
-        shared_->asciiFastPath = asciiFastPath_;
-        shared_->asciiRanks = asciiRanks_;
-    }
+        fresh->asciiFastPath = asciiFastPath_;
+        fresh->asciiRanks = asciiRanks_;
+    });
+    asciiFastPath_ = shared_->asciiFastPath;
+    asciiRanks_ = shared_->asciiRanks;
 }
 
 LineCollator::~LineCollator() = default;

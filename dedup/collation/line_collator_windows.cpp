@@ -1,12 +1,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <vector>
 
 #include "dedup/collation/collation_locale.h"
 #include "dedup/collation/line_collator.h"
+#include "dedup/collation/locale_cache.h"
 #include "dedup/exceptions.h"
 
 // The system's own collation, as its sorted list box orders: CompareStringEx and
@@ -57,21 +56,16 @@ LineCollator::LineCollator(std::string_view localeName) : platform_(new Platform
         platform_->locale.clear();
     }
 
-    static std::mutex cacheMutex;
-    static std::map<std::wstring, std::shared_ptr<Shared>> cache;
-    std::lock_guard<std::mutex> lock(cacheMutex);
-    std::shared_ptr<Shared>& shared = cache[platform_->locale];
-    const bool known = shared != nullptr;
-    if (!known) shared = std::make_shared<Shared>();
-    shared_ = shared;
-    if (known) {
-        asciiFastPath_ = shared_->asciiFastPath;
-        asciiRanks_ = shared_->asciiRanks;
-    } else {
-        BuildAsciiFastPath();
-        shared_->asciiFastPath = asciiFastPath_;
-        shared_->asciiRanks = asciiRanks_;
-    }
+    // Checking the fast path costs thousands of sort keys: once per locale and process.
+    shared_ = SharedPerLocale<Shared>(
+        std::string(platform_->locale.begin(), platform_->locale.end()), [&](const auto& fresh) {
+            shared_ = fresh;
+            BuildAsciiFastPath();
+            fresh->asciiFastPath = asciiFastPath_;
+            fresh->asciiRanks = asciiRanks_;
+        });
+    asciiFastPath_ = shared_->asciiFastPath;
+    asciiRanks_ = shared_->asciiRanks;
 }
 
 LineCollator::~LineCollator() = default;
