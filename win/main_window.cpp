@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "error_box.h"
@@ -50,7 +51,10 @@ MainWindow* MainWindow::Create(HINSTANCE instance, shell::PassJob::Pass pass) {
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
 
-    auto* self = new MainWindow(instance, std::move(pass));
+    // The window takes the object at WM_NCCREATE and deletes it at WM_NCDESTROY, also when
+    // its creation fails after that; until then the object is still this one's to delete.
+    std::unique_ptr<MainWindow> owned(new MainWindow(instance, std::move(pass)));
+    MainWindow* self = owned.get();
     HMENU menu = CreateMenu();
     HMENU N1 = CreatePopupMenu();
     AppendMenuW(N1, MF_STRING, kN2, L"&Открыть\tCtrl+O");
@@ -66,10 +70,9 @@ MainWindow* MainWindow::Create(HINSTANCE instance, shell::PassJob::Pass pass) {
     AdjustWindowRectEx(&frame, kStyle, TRUE, 0);
     HWND window =
         CreateWindowExW(0, kClassName, kCaption, kStyle, 197, 123, frame.right - frame.left,
-                        frame.bottom - frame.top, nullptr, menu, instance, self);
+                        frame.bottom - frame.top, nullptr, menu, instance, &owned);
     if (window == nullptr) {
         DestroyMenu(menu);
-        delete self;
         return nullptr;
     }
     ACCEL openKey{FCONTROL | FVIRTKEY, 'O', kN2};
@@ -79,7 +82,9 @@ MainWindow* MainWindow::Create(HINSTANCE instance, shell::PassJob::Pass pass) {
 
 LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+        auto* owner = static_cast<std::unique_ptr<MainWindow>*>(
+            reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+        MainWindow* self = owner->release();  // from here on WM_NCDESTROY deletes it
         self->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
