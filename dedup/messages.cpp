@@ -1,6 +1,8 @@
 #include "dedup/messages.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace dedup::messages {
 
@@ -37,7 +39,16 @@ std::string CannotSortLines(const std::string& call, uint32_t error) {
 }
 
 std::string RunFileName(const std::string& folder) {
-    return folder + ".nembrel run";
+    // Always the folder's full path: a list named without one would give
+    // "Cannot write file .nembrel run", which names no folder at all.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path full = folder.empty()
+                              ? fs::current_path(error)
+                              : fs::absolute(std::u8string(folder.begin(), folder.end()), error);
+    if (error) return folder + ".nembrel run";
+    const std::u8string text = (full / "").u8string();
+    return std::string(text.begin(), text.end()) + ".nembrel run";
 }
 
 std::string UnableToInsertLine() {

@@ -35,7 +35,8 @@ std::string FileEndedEarly(const std::string& path);
 std::string CannotSortLines(const std::string& call, uint32_t error);
 
 // The name that stands for the pass's unnamed sorted runs in folder (the output's
-// folder, ending in its delimiter): "<folder>.nembrel run".
+// folder, ending in its delimiter, "" for the current one): "<full folder>.nembrel run",
+// the folder made full from the current one when it is relative.
 std::string RunFileName(const std::string& folder);
 
 // "Unable to insert a line"

@@ -12,7 +12,8 @@ namespace dedup {
 ScratchFile::ScratchFile(const std::string& folder) : folder_(folder) {
     std::string name;
     const int fd = posix::CreateOwnFile(folder, O_RDWR, ".run", name);
-    if (fd < 0) throw EFCreateError(messages::CannotCreateFile(messages::RunFileName(folder)));
+    if (fd < 0)
+        throw EFCreateError(messages::CannotCreateFile(messages::RunFileName(folder), errno));
     if (!name.empty()) unlink(name.c_str());  // the open descriptor keeps the data
     handle_ = fd;
 }

@@ -16,7 +16,8 @@ ScratchFile::ScratchFile(const std::string& folder) : folder_(folder) {
         windows::CreateOwnFile(folder, GENERIC_READ | GENERIC_WRITE,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, ".run", name);
     if (file == INVALID_HANDLE_VALUE) {
-        throw EFCreateError(messages::CannotCreateFile(messages::RunFileName(folder)));
+        throw EFCreateError(messages::CannotCreateFile(messages::RunFileName(folder),
+                                                       windows::ErrorNumber(GetLastError())));
     }
     handle_ = reinterpret_cast<intptr_t>(file);
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
@@ -262,6 +263,20 @@ TEST(OutputName, TooLongFailsBeforeAnythingIsRead) {
         EXPECT_EQ(e.Message(), "Cannot create file " + path + ": File name too long");
     }
     EXPECT_TRUE(dir.Names().empty());
+}
+
+// A list named without its folder: a full disk while the runs are written still names
+// the folder in full.
+TEST(RunFiles, AFullDiskNamesTheFolderInFull) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    WriteFile(dir / "list.txt", ManyLines(200000));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string message = PassFailureInChild("list.txt", 1 << 20, RLIM_INFINITY,
+                                                   ExternalOptions(1 << 20, 256 << 10, 0));
+    std::filesystem::current_path(before);
+    EXPECT_EQ(message, "Cannot write file " + (dir / ".nembrel run: File too large"));
 }
 
 // The default budget fits an address-space limit: the list that runs out of memory above
