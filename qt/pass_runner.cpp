@@ -31,8 +31,10 @@ void PassRunner::RequestStop() {
 
 void PassRunner::Poll() {
     if (!IsRunning()) return;
+    // Finished first: once it is true, the figures read after it are the pass's last.
+    const bool finished = job_->Finished();
     view_.Show(job_->Figures());
-    if (!job_->Finished()) return;
+    if (!finished) return;
     poll_.stop();
     const shell::PassOutcome outcome = job_->Outcome();
     job_.reset();  // keep nothing of the pass
