@@ -6,19 +6,15 @@
 #include <csignal>
 
 #include "bench_platform.h"
+#include "dedup/files/wide_text_windows.h"
 
 std::vector<std::string> Arguments(int, char**) {
     // The wide command line: argv holds the arguments in the ANSI code page.
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
-    for (int i = 1; wide != nullptr && i < count; ++i) {
-        const int length =
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(static_cast<size_t>(length > 0 ? length - 1 : 0), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), length, nullptr, nullptr);
-        arguments.push_back(std::move(argument));
-    }
+    for (int i = 1; wide != nullptr && i < count; ++i)
+        arguments.push_back(dedup::windows::Narrow(wide[i]));
     LocalFree(wide);
     return arguments;
 }

@@ -1,10 +1,10 @@
 #include "error_box.h"
 
-#include "dedup/files/system_files_windows.h"
+#include "dedup/files/wide_text_windows.h"
 #include "shell/error_text.h"
 
 void ShowErrorBox(HWND owner, std::string_view message) {
-    const std::wstring text = dedup::windows::WidePath(shell::ErrorBoxText(message));
+    const std::wstring text = dedup::windows::Widen(shell::ErrorBoxText(message));
     MessageBoxW(owner, text.c_str(), L"Nembrel", MB_OK | MB_ICONERROR);
 }
 

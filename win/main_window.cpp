@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
+#include "dedup/files/wide_text_windows.h"
 #include "error_box.h"
 #include "nembrel_version.h"
-#include "wide_text.h"
 
 namespace {
 
@@ -174,9 +174,11 @@ void MainWindow::OnCommand(int id) {
             PostMessageW(window_, WM_CLOSE, 0, 0);
             break;
         case kN6:
-            MessageBoxW(window_,
-                        L"Nembrel " NEMBREL_VERSION L"\nУдаление повторяющихся строк.\nBy the Nembrel team.",
-                        L"О программе", MB_OK | MB_ICONINFORMATION);
+            MessageBoxW(
+                window_,
+                L"Nembrel"
+                L" " NEMBREL_VERSION L"\nУдаление повторяющихся строк.\nBy the Nembrel team.",
+                L"О программе", MB_OK | MB_ICONINFORMATION);
             break;
         case IDCANCEL:  // Escape
             if (job_) job_->RequestStop();
@@ -195,7 +197,7 @@ void MainWindow::Button1Click() {
     dialog.nMaxFile = static_cast<DWORD>(fileName_.size());
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog)) return;  // cancelled
-    StartPass(Narrow(fileName_.data()));
+    StartPass(dedup::windows::Narrow(fileName_.data()));
 }
 
 void MainWindow::StartPass(const std::string& inputPath) {

@@ -12,7 +12,7 @@ namespace dedup {
 InputFile::InputFile(const std::string& path) : path_(path) {
     // Others may read the file while it is read here, but not write it.
     const HANDLE file =
-        CreateFileW(windows::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        CreateFileW(windows::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     LARGE_INTEGER size{};
     // Only files on a disk: a pipe or a device would be waited on or read without end.

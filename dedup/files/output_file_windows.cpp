@@ -42,10 +42,10 @@ bool PutInPlace(const std::wstring& temporary, const std::wstring& path) {
 
 OutputFile::OutputFile(std::string path, const std::string&)
     : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
-    if (IsFolder(windows::WidePath(path_))) CreateFailed(EISDIR);
+    if (IsFolder(windows::Widen(path_))) CreateFailed(EISDIR);
     // The pass's own file has a short name, so a name too long for the folder would only
     // fail at the end, after the whole list was read and sorted: check it now.
-    if (windows::WidePath(ExtractFileName(path_)).size() > kLongestName) CreateFailed(ENAMETOOLONG);
+    if (windows::Widen(ExtractFileName(path_)).size() > kLongestName) CreateFailed(ENAMETOOLONG);
     const HANDLE file =
         windows::CreateOwnFile(ExtractFilePath(path_), GENERIC_WRITE, 0, kSuffix, temporaryPath_);
     if (file == INVALID_HANDLE_VALUE) CreateFailed(windows::ErrorNumber(GetLastError()));
@@ -68,7 +68,7 @@ void OutputFile::Discard() {
         fd_ = -1;
     }
     if (!temporaryPath_.empty()) {
-        DeleteFileW(windows::WidePath(temporaryPath_).c_str());
+        DeleteFileW(windows::Widen(temporaryPath_).c_str());
         temporaryPath_.clear();
     }
 }
@@ -93,7 +93,7 @@ void OutputFile::Commit() {
     if (!FlushFileBuffers(Handle(fd_))) WriteFailed(windows::ErrorNumber(GetLastError()));
     _close(fd_);
     fd_ = -1;
-    if (!PutInPlace(windows::WidePath(temporaryPath_), windows::WidePath(path_)))
+    if (!PutInPlace(windows::Widen(temporaryPath_), windows::Widen(path_)))
         CreateFailed(windows::ErrorNumber(GetLastError()));
     temporaryPath_.clear();
 }

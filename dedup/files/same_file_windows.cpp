@@ -10,7 +10,7 @@ namespace {
 // The volume and index of the file at path, reached through any links; false when it
 // cannot be opened even for its attributes.
 bool IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE file = CreateFileW(windows::WidePath(path).c_str(), 0,
+    const HANDLE file = CreateFileW(windows::Widen(path).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -6,15 +6,6 @@
 
 namespace dedup::windows {
 
-std::wstring WidePath(std::string_view path) {
-    if (path.empty()) return {};
-    const int size = static_cast<int>(path.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), length);
-    return wide;
-}
-
 int ErrorNumber(DWORD error) {
     switch (error) {
         case ERROR_DISK_FULL:
@@ -43,7 +34,7 @@ HANDLE CreateOwnFile(const std::string& folder, DWORD access, DWORD flags, const
                      std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = OwnFileName(folder, suffix);
-        const HANDLE file = CreateFileW(WidePath(name).c_str(), access, FILE_SHARE_READ, nullptr,
+        const HANDLE file = CreateFileW(Widen(name).c_str(), access, FILE_SHARE_READ, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
             if (file == INVALID_HANDLE_VALUE) name.clear();

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "dedup/files/wide_text_windows.h"
+
 namespace dedup::windows {
 
 // The handle that a seam's class keeps in its intptr_t.
@@ -18,9 +20,6 @@ inline HANDLE HandleOf(intptr_t handle) {
 
 // The most bytes one ReadFile or WriteFile call is given.
 inline constexpr size_t kLargestTransfer = size_t{1} << 30;
-
-// The UTF-16 path of a UTF-8 one, for the system's wide calls.
-std::wstring WidePath(std::string_view path);
 
 // The C error number closest to a system error code (ERROR_DISK_FULL gives ENOSPC), so
 // that the messages read alike on every system; EIO for any without a counterpart.
