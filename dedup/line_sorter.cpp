@@ -488,7 +488,9 @@ private:
         arena.ends.reserve(keyBounds_[share + 1] - keyBounds_[share]);
         for (size_t k = keyBounds_[share]; k < keyBounds_[share + 1]; ++k) {
             const size_t start = arena.bytes.size();
-            collator.AppendSortKey(Line(entries[k]), arena.bytes);
+            // Longer lines are compared whole (KeyLess): their keys would decide nothing.
+            if (entries[k].length <= kMaxCollatedBytes)
+                collator.AppendSortKey(Line(entries[k]), arena.bytes);
             arena.ends.push_back(arena.bytes.size());
             uint64_t prefix = 0;
             for (size_t b = 0; b < 8; ++b) {
@@ -513,6 +515,9 @@ private:
     }
 
     bool KeyLess(const SortEntry& a, const SortEntry& b) const {
+        // The keys of lines this long hold only their start: such lines go whole.
+        if (a.length > kMaxCollatedBytes || b.length > kMaxCollatedBytes)
+            return collator_.CompareLines(Line(a), Line(b)) < 0;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         const int byKey = CompareBytes(Key(a.extra), Key(b.extra));
         if (byKey != 0) return byKey < 0;

@@ -39,9 +39,8 @@
 
 namespace dedup {
 
-// Lines longer than this are collated by their first so many bytes (then by all their
-// bytes): the collation services count in 32-bit lengths, and a sort key grows with the
-// line.
+// Lines longer than this have no ranks and no sort key worth making (a key grows with
+// its line): they are compared whole, each time (LineCollator::Compare).
 inline constexpr size_t kMaxCollatedBytes = size_t{1} << 26;
 
 class CollationRanks {

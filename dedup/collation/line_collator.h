@@ -31,16 +31,19 @@ public:
     // An independent copy for another thread: one LineCollator is never shared.
     std::unique_ptr<LineCollator> Clone() const;
 
-    // <0, 0 or >0 as a sorts before, with or after b under the collation alone. Bytes
-    // that are no character of the charset (bad UTF-8, bytes an 8-bit set leaves
-    // unassigned) collate as U+FFFD.
+    // <0, 0 or >0 as a sorts before, with or after b under the collation alone, reading
+    // whole lines (lines beyond 2^31 - 1 bytes by their first 2^31 - 1). Bytes that are
+    // no character of the charset (bad UTF-8, bytes an 8-bit set leaves unassigned)
+    // collate as U+FFFD.
     int Compare(std::string_view a, std::string_view b);
 
     // The full line order: Compare, then raw bytes. Zero only for identical lines.
     int CompareLines(std::string_view a, std::string_view b);
 
     // Appends the collation sort key of line (no terminating zero byte; keys hold no
-    // zero byte). Keys compare with memcmp, a shorter prefix first, like Compare.
+    // zero byte). Keys compare with memcmp, a shorter prefix first, like Compare; a line
+    // longer than kMaxCollatedBytes gets the key of its first kMaxCollatedBytes, which
+    // decides nothing: such lines are compared whole.
     void AppendSortKey(std::string_view line, std::string& out);
 
     // True when pure-ASCII lines may be ordered by AsciiRanks instead of sort keys:
@@ -52,15 +55,19 @@ public:
     const std::array<uint8_t, 128>& AsciiRanks() const { return asciiRanks_; }
 
     // The characters whose lines may be ordered without sort keys (see CollationRanks), or
-    // null when the locale or the platform allows none. Built on first use, once per locale and process (it
-    // costs some ten thousand sort keys); afterwards shared by the clones. When the ASCII
-    // fast path holds, the ranks cover every ASCII character a line can hold.
+    // null when the locale or the platform allows none. Built on first use, once per locale and
+    // process (it costs some ten thousand sort keys); afterwards shared by the clones. When the
+    // ASCII fast path holds, the ranks cover every ASCII character a line can hold.
     const CollationRanks* Ranks();
 
 private:
     struct Shared;
     LineCollator() = default;
-    std::u16string_view Decode(std::string_view line, std::u16string& buffer);
+    // The line's text for the collation, of its first limit bytes.
+    std::u16string_view Decode(std::string_view line, std::u16string& buffer,
+                               size_t limit = kMaxCollatedBytes);
+    // Compare for lines of which one is longer than kMaxCollatedBytes.
+    int CompareLong(std::string_view a, std::string_view b);
     void BuildAsciiFastPath();
     // Sets AsciiRanks from the collation's order of the characters of alphabet (bytes below
     // 0x80) and checks them against sort keys on every string of up to two of them. True

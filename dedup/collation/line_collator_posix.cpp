@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -133,8 +134,9 @@ const CollationRanks* LineCollator::Ranks() {
     return shared_->ranks.get();
 }
 
-std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer) {
-    line = line.substr(0, std::min(line.size(), kMaxCollatedBytes));
+std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer,
+                                         size_t limit) {
+    line = line.substr(0, std::min(line.size(), limit));
     // Every byte gives at most one UTF-16 unit, except a 4-byte UTF-8 sequence which
     // gives two; size() + 1 units are always enough.
     if (buffer.size() < line.size() + 1) buffer.resize(line.size() + 1);
@@ -162,8 +164,29 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
 }
 
 int LineCollator::Compare(std::string_view a, std::string_view b) {
+    if (a.size() > kMaxCollatedBytes || b.size() > kMaxCollatedBytes) return CompareLong(a, b);
     const std::u16string_view first = Decode(a, first_);
     const std::u16string_view second = Decode(b, second_);
+    return ucol_strcoll(platform_->collator.getAlias(), first.data(),
+                        static_cast<int32_t>(first.size()), second.data(),
+                        static_cast<int32_t>(second.size()));
+}
+
+int LineCollator::CompareLong(std::string_view a, std::string_view b) {
+    // ICU counts in 32-bit lengths.
+    constexpr size_t kLongest = size_t{INT32_MAX} - 1;
+    if (!shared_->bytes && !platform_->converter.isValid()) {
+        // UTF-8 is read in place, without a copy of the line twice its size.
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult order =
+            ucol_strcollUTF8(platform_->collator.getAlias(), a.data(),
+                             static_cast<int32_t>(std::min(a.size(), kLongest)), b.data(),
+                             static_cast<int32_t>(std::min(b.size(), kLongest)), &status);
+        if (U_FAILURE(status)) ThrowOutOfResources();
+        return order;
+    }
+    const std::u16string_view first = Decode(a, first_, kLongest);
+    const std::u16string_view second = Decode(b, second_, kLongest);
     return ucol_strcoll(platform_->collator.getAlias(), first.data(),
                         static_cast<int32_t>(first.size()), second.data(),
                         static_cast<int32_t>(second.size()));

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "dedup/collation/collation_locale.h"
@@ -31,8 +32,11 @@ const wchar_t* LocaleOf(const std::wstring& name) {
     return name.empty() ? LOCALE_NAME_INVARIANT : name.c_str();
 }
 
+// The system counts in int lengths.
+constexpr size_t kLongest = size_t{INT_MAX} - 1;
+
 int CheckedLength(size_t length) {
-    return static_cast<int>(std::min(length, kMaxCollatedBytes));
+    return static_cast<int>(std::min(length, kLongest));
 }
 
 // The system's collation fails on what it refuses (flags, parameters, a buffer too small),
@@ -83,8 +87,9 @@ const CollationRanks* LineCollator::Ranks() {
     return nullptr;  // the system tells no ranks of characters: lines go by its sort keys
 }
 
-std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer) {
-    line = line.substr(0, std::min(line.size(), kMaxCollatedBytes));
+std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer,
+                                         size_t limit) {
+    line = line.substr(0, std::min(line.size(), limit));
     if (line.empty()) return {};
     if (buffer.size() < line.size()) buffer.resize(line.size());
     const int size = static_cast<int>(line.size());
@@ -97,8 +102,19 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
 }
 
 int LineCollator::Compare(std::string_view a, std::string_view b) {
+    if (a.size() > kMaxCollatedBytes || b.size() > kMaxCollatedBytes) return CompareLong(a, b);
     const std::u16string_view first = Decode(a, first_);
     const std::u16string_view second = Decode(b, second_);
+    const int order = CompareStringEx(LocaleOf(platform_->locale), kFlags, TextOf(first),
+                                      CheckedLength(first.size()), TextOf(second),
+                                      CheckedLength(second.size()), nullptr, nullptr, 0);
+    if (order == 0) ThrowCollationError("CompareStringEx");
+    return order - CSTR_EQUAL;
+}
+
+int LineCollator::CompareLong(std::string_view a, std::string_view b) {
+    const std::u16string_view first = Decode(a, first_, kLongest);
+    const std::u16string_view second = Decode(b, second_, kLongest);
     const int order = CompareStringEx(LocaleOf(platform_->locale), kFlags, TextOf(first),
                                       CheckedLength(first.size()), TextOf(second),
                                       CheckedLength(second.size()), nullptr, nullptr, 0);

@@ -279,6 +279,26 @@ TEST(RunFiles, AFullDiskNamesTheFolderInFull) {
     EXPECT_EQ(message, "Cannot write file " + (dir / ".nembrel run: File too large"));
 }
 
+// Two lines longer than the part a sort key holds, equal in it and differing only after
+// it, are ordered by their ends ("…a" before "…B"), not by their bytes; in UTF-8 and in an
+// 8-bit set.
+TEST(LongLines, AreOrderedByTheirWholeText) {
+    for (const auto& [locale, letter] :
+         {std::pair<const char*, std::string>{"ru_RU.UTF-8", "я"}, {"ru_RU.CP1251", "\xff"}}) {
+        ScopedLocale scoped(locale);
+        TempDir dir;
+        std::string common;
+        common.reserve((size_t{1} << 26) + 8);
+        while (common.size() < (size_t{1} << 26)) common += letter;
+        WriteFile(dir / "list.txt", common + "B\n" + common + "a\n");
+        EXPECT_EQ(PassFailure(dir / "list.txt"), "") << locale;
+        const std::string written = ReadFile(dir / "list_out.txt");
+        ASSERT_EQ(written.size(), 2 * (common.size() + 3)) << locale;
+        EXPECT_EQ(written[common.size()], 'a') << locale;
+        EXPECT_EQ(written[2 * common.size() + 3], 'B') << locale;
+    }
+}
+
 // The default budget fits an address-space limit: the list that runs out of memory above
 // is sorted in runs on disk, into what the pass writes without the limit.
 TEST(MemoryLimit, DefaultBudgetFitsAddressSpaceLimit) {
