@@ -25,6 +25,9 @@ OutputFile::OutputFile(std::string path, const std::string& permissionsFrom)
     const long longestName = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     if (longestName > 0 && ExtractFileName(path_).size() > static_cast<size_t>(longestName))
         CreateFailed(ENAMETOOLONG);
+    // Where nothing can be renamed or removed, the finished file could never take the
+    // output's name and would stay behind: refuse before it is made.
+    if (posix::RefusesRenames(folder) || posix::RefusesRenames(path_)) CreateFailed(EPERM);
     mode_t mode = 0666;
     if (struct stat model{}; !permissionsFrom.empty() && stat(permissionsFrom.c_str(), &model) == 0)
         mode = model.st_mode & 0777;

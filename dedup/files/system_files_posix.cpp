@@ -1,7 +1,9 @@
 #include "dedup/files/system_files_posix.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +63,16 @@ std::string NameUnnamedFile(int fd, const std::string& folder, const char* suffi
         if (errno != EEXIST) break;
     }
     return "";
+}
+
+bool RefusesRenames(const std::string& path) {
+    const int fd = open(FolderOrHere(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool marked =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+    close(fd);
+    return marked;
 }
 
 void SyncFolder(const std::string& folder) {

@@ -22,6 +22,11 @@ int CreateOwnFile(const std::string& folder, int flags, const char* suffix, std:
 // errno set.
 std::string NameUnnamedFile(int fd, const std::string& folder, const char* suffix);
 
+// True when path (a folder, or a file) is marked append-only or immutable (chattr +a,
+// +i): a file can then be added to the folder but never renamed over an entry or taken
+// away, nor the file replaced. False where the file system keeps no such marks.
+bool RefusesRenames(const std::string& path);
+
 // Flushes the folder's entry list to disk, so that a rename in it survives a crash.
 void SyncFolder(const std::string& folder);
 

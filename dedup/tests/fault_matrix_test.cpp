@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -296,6 +297,44 @@ TEST(LongLines, AreOrderedByTheirWholeText) {
         ASSERT_EQ(written.size(), 2 * (common.size() + 3)) << locale;
         EXPECT_EQ(written[common.size()], 'a') << locale;
         EXPECT_EQ(written[2 * common.size() + 3], 'B') << locale;
+    }
+}
+
+// Marks a path append-only or immutable for the life of the object (root, and a file
+// system that keeps such marks, only).
+class ScopedAttribute {
+public:
+    ScopedAttribute(std::string path, const char* attribute)
+        : path_(std::move(path)), attribute_(attribute) {
+        marked_ =
+            std::system(("chattr +" + attribute_ + " '" + path_ + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~ScopedAttribute() {
+        if (marked_) (void)!std::system(("chattr -" + attribute_ + " '" + path_ + "'").c_str());
+    }
+    bool Marked() const { return marked_; }
+
+private:
+    std::string path_, attribute_;
+    bool marked_ = false;
+};
+
+// Where entries can be added but not renamed or removed, the finished output could never
+// take its name: the pass refuses at once and leaves nothing it could not take away.
+TEST(RenamesRefused, NothingIsLeftBehind) {
+    ScopedLocale locale("en_US.UTF-8");
+    for (const bool earlierImmutable : {false, true}) {
+        TempDir dir;
+        WriteFile(dir / "list.txt", "b\na\n");
+        if (earlierImmutable) WriteFile(dir / "list_out.txt", kEarlier);
+        ScopedAttribute mark(earlierImmutable ? dir / "list_out.txt" : dir.path(),
+                             earlierImmutable ? "i" : "a");
+        if (!mark.Marked()) GTEST_SKIP() << "chattr is not available here";
+        EXPECT_EQ(PassFailure(dir / "list.txt"),
+                  "Cannot create file " + (dir / "list_out.txt") + ": Operation not permitted");
+        EXPECT_EQ(dir.Names(), earlierImmutable
+                                   ? (std::vector<std::string>{"list.txt", "list_out.txt"})
+                                   : std::vector<std::string>{"list.txt"});
     }
 }
 
