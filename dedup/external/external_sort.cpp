@@ -133,7 +133,9 @@ private:
         const uint64_t chunkMemory = std::max<uint64_t>(budget_ - ioBuffer_, budget_ / 2);
         const uint64_t largest =
             std::max(tuning_.minChunkBytes, std::min(tuning_.maxChunkBytes, chunkMemory));
-        double bytesPerLine = 16;  // a guess until the first chunk is seen
+        // Until a chunk has shown how long the lines are, the densest text there can be
+        // (a character and its line end): a first chunk of short lines must fit too.
+        double bytesPerLine = 2;
         ChunkBuffer buffer(static_cast<size_t>(largest));
         RunWriter writer(runs, ioBuffer_, tuning_.runMarkEvery);
         std::vector<RunExtent> extents;

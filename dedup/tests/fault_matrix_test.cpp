@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
 #include "dedup/files/output_file.h"
+#include "dedup/memory/proc_status_posix.h"
 #include "reference_model.h"
 #include "test_files.h"
 
@@ -335,6 +338,58 @@ TEST(RenamesRefused, NothingIsLeftBehind) {
         EXPECT_EQ(dir.Names(), earlierImmutable
                                    ? (std::vector<std::string>{"list.txt", "list_out.txt"})
                                    : std::vector<std::string>{"list.txt"});
+    }
+}
+
+// What a pass on lines of 8 bytes holds at its peak, beyond what the process held before
+// (the collation's data loaded by a pass over one line), in a child process of its own.
+uint64_t PeakOfShortLinesPass(const std::string& input, uint64_t budget) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const std::string warmUp = input + ".one";
+        WriteFile(warmUp, "a\n");
+        (void)PassFailure(warmUp);
+        // From here on the peak counts anew (Linux: writing 5 resets it to the present).
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const uint64_t before = StatusBytes("/proc/self/status", "VmRSS");
+        PassOptions options;
+        options.memoryBudget = budget;
+        (void)PassFailure(input, options);
+        const uint64_t peak = StatusBytes("/proc/self/status", "VmHWM") - before;
+        (void)!write(fds[1], &peak, sizeof peak);
+        _exit(0);
+    }
+    close(fds[1]);
+    uint64_t peak = 0;
+    if (read(fds[0], &peak, sizeof peak) != sizeof peak) peak = 0;
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return peak;
+}
+
+// A pass holds at most its budget (and the rounding of a few large pages), also with
+// lines so short that their records weigh many times their text — and also in its first
+// chunk, before it has seen how long the lines are.
+TEST(MemoryBudget, ShortLinesStayWithinIt) {
+#ifdef NEMBREL_ASAN
+    GTEST_SKIP() << "the address sanitizer's own memory would count";
+#endif
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    std::string content;
+    for (uint32_t i = 0; i < 3000000; ++i) {
+        char line[9];
+        std::snprintf(line, sizeof line, "%07u\n", i * 2654435761u % 10000000);
+        content += line;
+    }
+    WriteFile(dir / "list.txt", content);
+    for (const uint64_t budget : {uint64_t{16} << 20, uint64_t{32} << 20}) {
+        const uint64_t peak = PeakOfShortLinesPass(dir / "list.txt", budget);
+        EXPECT_GT(peak, 0u);
+        EXPECT_LE(peak, budget + (uint64_t{6} << 20)) << "budget " << (budget >> 20) << " MiB";
     }
 }
 
