@@ -1,6 +1,7 @@
 #include "dedup/external/run_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -10,6 +11,9 @@ namespace dedup {
 
 namespace {
 constexpr size_t kMaxVarint = 10;
+// Read runs give their disk space back in steps of this size, a multiple of the blocks of
+// common file systems.
+constexpr uint64_t kReleaseStep = uint64_t{64} << 10;
 
 size_t PutVarint(char* out, uint64_t value) {
     size_t n = 0;
@@ -60,16 +64,29 @@ void RunWriter::Flush() {
     used_ = 0;
 }
 
-RunReader::RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes)
+RunReader::RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes,
+                     bool releaseBehind)
     : file_(file),
       begin_(begin),
       end_(end),
       next_(begin),
       buffer_(new char[std::max(bufferBytes, 2 * kMaxVarint)]),
-      capacity_(std::max(bufferBytes, 2 * kMaxVarint)) {}
+      capacity_(std::max(bufferBytes, 2 * kMaxVarint)),
+      // Whole steps only, inside the range: a step shared with a neighbouring range (the
+      // other half of a split merge) is another reader's too.
+      released_(releaseBehind ? (begin + kReleaseStep - 1) / kReleaseStep * kReleaseStep
+                              : UINT64_MAX) {}
+
+void RunReader::ReleaseBehind() {
+    const uint64_t consumed = (next_ - (filled_ - at_)) / kReleaseStep * kReleaseStep;
+    if (released_ >= consumed) return;
+    file_.Release(released_, consumed - released_);
+    released_ = consumed;
+}
 
 bool RunReader::Ensure(size_t bytes) {
     if (filled_ - at_ >= bytes) return true;
+    if (released_ != UINT64_MAX) ReleaseBehind();
     if (bytes > capacity_) {
         std::unique_ptr<char[]> larger(new char[bytes]);
         std::memcpy(larger.get(), buffer_.get() + at_, filled_ - at_);
@@ -104,7 +121,10 @@ bool RunReader::ReadVarint(uint64_t& value) {
 
 bool RunReader::Next() {
     uint64_t tagged = 0, length = 0;
-    if (filled_ == at_ && next_ >= end_) return false;
+    if (filled_ == at_ && next_ >= end_) {
+        if (released_ != UINT64_MAX) ReleaseBehind();  // the run's last steps
+        return false;
+    }
     record_ = next_ - (filled_ - at_);
     // A run cut short can only mean the file changed under the pass.
     if (!ReadVarint(tagged) || !ReadVarint(length) || !Ensure(static_cast<size_t>(length))) {

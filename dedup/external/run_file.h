@@ -52,8 +52,12 @@ private:
 // file".
 class RunReader {
 public:
-    // Reads the records in [begin, end) of file, which must start at a record.
-    RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes);
+    // Reads the records in [begin, end) of file, which must start at a record. With
+    // releaseBehind, the disk space of what has been read is handed back as reading goes
+    // on (in whole steps of 64 KiB within the range): for a reader that alone reads its range,
+    // once, as a merge does.
+    RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes,
+              bool releaseBehind = false);
 
     // Moves to the next record; false at the end of the run. The line read before
     // is then no longer valid.
@@ -70,6 +74,7 @@ public:
 
 private:
     bool Ensure(size_t bytes);
+    void ReleaseBehind();
     bool ReadVarint(uint64_t& value);
 
     ScratchFile& file_;
@@ -80,6 +85,7 @@ private:
     size_t at_ = 0, filled_ = 0;
     std::string_view line_;
     uint64_t record_ = 0;
+    uint64_t released_;  // where the next release starts; none when past end_
     uint64_t count_ = 0;
     bool ascii_ = false;
 };

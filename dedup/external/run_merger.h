@@ -16,8 +16,9 @@ namespace dedup {
 
 class RunMerger {
 public:
-    // Reads the runs of file through buffers of bufferBytes each. Read failures throw as
-    // RunReader does.
+    // Reads the runs of file through buffers of bufferBytes each, once: what has been read
+    // is handed back to the file system as the merge goes on (RunReader's releaseBehind).
+    // Read failures throw as RunReader does.
     RunMerger(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferBytes,
               LineOrder& order);
 

@@ -30,6 +30,15 @@ public:
     // EInOutError "Cannot read file <folder>.nembrel run: <reason>".
     size_t ReadAt(uint64_t offset, char* into, size_t size);
 
+    // Hands the disk space of [offset, offset + size) back to the file system; the bytes
+    // there must never be read again (they read as zeros). Only whole blocks are freed,
+    // and nothing where the file system cannot (or on Windows, where runs are not sparse
+    // files): false then. Never fails otherwise.
+    bool Release(uint64_t offset, uint64_t size);
+
+    // The disk space the file takes, in bytes (its size where the system does not say).
+    uint64_t AllocatedBytes() const;
+
     // Bytes written so far.
     uint64_t Size() const { return size_; }
 

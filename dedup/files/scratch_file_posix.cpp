@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,18 @@ void ScratchFile::Write(const char* bytes, size_t size) {
         size -= static_cast<size_t>(written);
         size_ += static_cast<uint64_t>(written);
     }
+}
+
+bool ScratchFile::Release(uint64_t offset, uint64_t size) {
+    return size > 0 &&
+           fallocate(static_cast<int>(handle_), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                     static_cast<off_t>(offset), static_cast<off_t>(size)) == 0;
+}
+
+uint64_t ScratchFile::AllocatedBytes() const {
+    struct stat info {};
+    if (fstat(static_cast<int>(handle_), &info) != 0) return size_;
+    return static_cast<uint64_t>(info.st_blocks) * 512;
 }
 
 size_t ScratchFile::ReadAt(uint64_t offset, char* into, size_t size) {

@@ -43,6 +43,14 @@ void ScratchFile::Write(const char* bytes, size_t size) {
     }
 }
 
+bool ScratchFile::Release(uint64_t, uint64_t) {
+    return false;  // a run would have to be made a sparse file first
+}
+
+uint64_t ScratchFile::AllocatedBytes() const {
+    return size_;
+}
+
 size_t ScratchFile::ReadAt(uint64_t offset, char* into, size_t size) {
     if (offset >= size_) return 0;
     OVERLAPPED at{};

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
 #include "dedup/external/run_file.h"
+#include "dedup/files/scratch_file.h"
 #include "test_files.h"
 
 namespace dedup {
@@ -183,6 +186,53 @@ TEST(ExternalSort, ManyShortLinesGoToDisk) {
     std::string expected;
     for (char c = 'a'; c <= 'z'; ++c) expected += std::string(1, c) + "\r\n";
     EXPECT_EQ(ReadFile(dir / "in_out.txt"), expected);
+}
+
+// A merge gives back the disk space of what it has read as it goes, so that the runs and
+// what they are merged into do not take the room twice over; a reader that may read again
+// keeps it.
+TEST(RunFiles, AMergeGivesBackWhatItHasRead) {
+    TempDir dir;
+    ScratchFile file(dir.path() + "/");
+    RunWriter writer(file, 1 << 16, 1024);
+    writer.BeginRun();
+    for (int i = 0; i < 400000; ++i) writer.Add("line number " + std::to_string(i), 1, true);
+    const RunExtent run = writer.EndRun();
+    ASSERT_GT(file.AllocatedBytes(), uint64_t{6} << 20);
+
+    RunReader keeping(file, run.begin, run.end, 1 << 16);
+    while (keeping.Next()) {
+    }
+    EXPECT_GT(file.AllocatedBytes(), uint64_t{6} << 20);
+
+    RunReader releasing(file, run.begin, run.end, 1 << 16, true);
+    int records = 0;
+    for (; releasing.Next(); ++records) {
+        ASSERT_EQ(releasing.Line(), "line number " + std::to_string(records));
+    }
+    EXPECT_EQ(records, 400000);
+    if (file.AllocatedBytes() > (uint64_t{6} << 20) && !file.Release(0, 1 << 20))
+        GTEST_SKIP() << "this file system cannot free a file's blocks";
+    EXPECT_LE(file.AllocatedBytes(), uint64_t{2} << 20);
+}
+
+// Runs of several MiB, merged in two halves at once, each giving back what it has read:
+// the same bytes as in memory (a half never frees what the other still reads).
+TEST(RunFiles, HalvesThatGiveBackTheirBytesMergeRight) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    std::string content;
+    for (uint32_t i = 0; i < 600000; ++i)
+        content += "entry " + std::to_string(i * 2654435761u % 400000) + " of the list\n";
+    WriteFile(dir / "in.txt", content);
+    NullProgress progress;
+    RunDedupPass(dir / "in.txt", DedupMode::KeepOne, progress);
+    const std::string inMemory = ReadFile(dir / "in_out.txt");
+    const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::KeepOne, progress,
+                                           ExternalOptions(uint64_t{16} << 20, 4 << 20, 0));
+    EXPECT_TRUE(result.external);
+    EXPECT_GE(result.runs, 3u);
+    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == inMemory);
 }
 
 struct CutCase {
