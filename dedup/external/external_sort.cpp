@@ -180,15 +180,12 @@ private:
     }
 
     void WriteRun(std::string_view text, size_t lines, RunWriter& writer) {
-        DistinctLines sorted;
-        try {
-            DistinctLines distinct = CountDistinctLines(text, meter_.Ticker(kCountWeight),
-                                                        tuning_.parallelCountBytes, lines);
-            sorted = SortDistinctLines(text, std::move(distinct), collator_,
-                                       meter_.Ticker(kSortWeight), tuning_.parallelSortLines);
-        } catch (const std::bad_alloc&) {
-            ThrowOutOfResources();
-        }
+        // Both report memory running out as EOutOfResources themselves.
+        const DistinctLines sorted =
+            SortDistinctLines(text,
+                              CountDistinctLines(text, meter_.Ticker(kCountWeight),
+                                                 tuning_.parallelCountBytes, lines),
+                              collator_, meter_.Ticker(kSortWeight), tuning_.parallelSortLines);
         uint64_t ticked = 0;
         for (size_t k = 0; k < sorted.size(); ++k) {
             const std::string_view line(text.data() + sorted[k].offset, sorted[k].length);
