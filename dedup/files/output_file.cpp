@@ -5,7 +5,7 @@
 #include "dedup/exceptions.h"
 #include "dedup/messages.h"
 
-// The buffering and the failure of a write, alike on every platform; the file itself is
+// The buffering and the failures of a write or a create, alike on every platform; the file itself is
 // the platform's (output_file_<platform>.cpp).
 
 namespace dedup {
@@ -17,6 +17,11 @@ OutputFile::~OutputFile() {
 void OutputFile::WriteFailed(int error) {
     Discard();
     throw EInOutError(messages::CannotWriteFile(path_, error));
+}
+
+void OutputFile::CreateFailed(int error) {
+    Discard();
+    throw EFCreateError(messages::CannotCreateFile(path_, error));
 }
 
 void OutputFile::Write(std::string_view bytes) {

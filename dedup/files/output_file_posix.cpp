@@ -35,11 +35,6 @@ OutputFile::OutputFile(std::string path, const std::string& permissionsFrom)
     if (fd_ < 0) CreateFailed(errno);
 }
 
-void OutputFile::CreateFailed(int error) {
-    Discard();
-    throw EFCreateError(messages::CannotCreateFile(path_, error));
-}
-
 void OutputFile::Discard() {
     if (fd_ >= 0) {
         close(fd_);

@@ -57,11 +57,6 @@ OutputFile::OutputFile(std::string path, const std::string&)
     }
 }
 
-void OutputFile::CreateFailed(int error) {
-    Discard();
-    throw EFCreateError(messages::CannotCreateFile(path_, error));
-}
-
 void OutputFile::Discard() {
     if (fd_ >= 0) {
         _close(fd_);
