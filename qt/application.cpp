@@ -1,6 +1,8 @@
 #include "application.h"
 
 #include <QFont>
+#include <filesystem>
+#include <system_error>
 
 #include "error_box.h"
 #include "heap_release.h"
@@ -29,4 +31,14 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 void TApplication::ShowException(const std::exception_ptr& failure) {
     ShowFailure(activeWindow(), failure);
+}
+
+std::vector<std::string> InputFilesFromArguments(int argc, char** argv) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::error_code error;  // no current folder: the name as given, which then fails
+        const std::filesystem::path absolute = std::filesystem::absolute(argv[i], error);
+        files.push_back(error ? std::string(argv[i]) : absolute.lexically_normal().string());
+    }
+    return files;
 }

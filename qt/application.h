@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <exception>
+#include <string>
+#include <vector>
 
 class TApplication : public QApplication {
 public:
@@ -16,3 +18,8 @@ public:
     // shown with an empty message.
     void ShowException(const std::exception_ptr& failure);
 };
+
+// The files named on the command line (argv as the application object leaves it, its own
+// options taken out), each made absolute and tidied (no "." or ".." parts), as the file
+// dialog gives a chosen file. Every argument is a file name; bytes are kept as they are.
+std::vector<std::string> InputFilesFromArguments(int argc, char** argv);

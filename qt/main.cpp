@@ -1,4 +1,5 @@
-// The program's entry: the application object, the one window, the event loop.
+// The program's entry: the application object, the one window, the event loop. Files named
+// on the command line ("Open with" in a file manager) are run as soon as the window shows.
 
 #include <exception>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     try {
         Form1 = new TForm1();
         Form1->show();
+        Form1->RunFiles(InputFilesFromArguments(argc, argv));
         const int status = application.exec();
         delete Form1;
         (void)status;

@@ -1,6 +1,7 @@
 #include "pass_runner.h"
 
 #include <QProgressBar>
+#include <utility>
 
 namespace {
 constexpr int kPollMilliseconds = 15;
@@ -14,14 +15,14 @@ PassRunner::PassRunner(QProgressBar* bar, QObject* parent)
 
 PassRunner::~PassRunner() = default;  // the job stops and waits for its pass
 
-void PassRunner::Start(const std::string& inputPath, dedup::DedupMode mode) {
+void PassRunner::Start(std::vector<std::string> inputPaths, dedup::DedupMode mode) {
     if (IsRunning()) return;
     oldMin_ = bar_->minimum();
     oldMax_ = bar_->maximum();
     oldValue_ = bar_->value();
     view_.Reset();
     bar_->setRange(0, 0);
-    job_ = std::make_unique<shell::PassJob>(inputPath, mode, pass_);
+    job_ = std::make_unique<shell::BatchJob>(std::move(inputPaths), mode, pass_);
     poll_.start();
 }
 
@@ -36,11 +37,11 @@ void PassRunner::Poll() {
     view_.Show(job_->Figures());
     if (!finished) return;
     poll_.stop();
-    const shell::PassOutcome outcome = job_->Outcome();
+    const shell::BatchOutcome outcome = job_->Outcome();
     job_.reset();  // keep nothing of the pass
-    if (outcome.failure) {
+    if (outcome.written.empty()) {
         bar_->setRange(oldMin_, oldMax_);
         bar_->setValue(oldValue_);
     }
-    emit Finished(outcome.result, outcome.failure);
+    emit Finished(outcome);
 }

@@ -1,19 +1,22 @@
 #pragma once
-// The Qt side of a pass: the shared job (shell::PassJob) runs it on a worker thread while
-// the window's own thread goes on serving events; a timer on the window's thread moves the
-// bar from the job's figures and notices the end, which Finished reports on that thread.
-// The bar shows the pass: busy until the pass has set its range, then its progress (at
-// most one repaint per pixel of fill); full at the end; after a failure or a stop, as it
-// was before the pass. One pass at a time.
+// The Qt side of a pass over one file or several: the shared batch (shell::BatchJob) runs
+// the pass on each in turn on a worker thread while the window's own thread goes on serving
+// events; a timer on the window's thread moves the bar from the batch's figures and notices
+// the end, which Finished reports on that thread. The bar shows the batch: busy until the
+// first pass has set its range, then its progress over all the files (at most one repaint
+// per pixel of fill); at the end, where the batch got to (full when it went through every
+// file); as it was before when no file was written (a failure or a stop of a single file).
+// One batch at a time.
 
 #include <QObject>
 #include <QTimer>
-#include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dedup/dedup_pass.h"
 #include "progress_bar_view.h"
+#include "shell/batch_job.h"
 #include "shell/pass_job.h"
 
 class QProgressBar;
@@ -29,19 +32,18 @@ public:
     // A pass still running is asked to stop and waited for: nothing of it outlives the runner.
     ~PassRunner() override;
 
-    // Starts a pass over inputPath. Does nothing while a pass runs.
-    void Start(const std::string& inputPath, dedup::DedupMode mode);
+    // Starts the pass over each of inputPaths in turn. Does nothing while a batch runs.
+    void Start(std::vector<std::string> inputPaths, dedup::DedupMode mode);
     bool IsRunning() const { return job_ != nullptr; }
-    // Asks the running pass to stop; it then ends with EAbort, leaving nothing on disk.
-    // Does nothing when no pass runs.
+    // Asks the running batch to stop: the file being written is left as before, the files
+    // done stay done. Does nothing when no batch runs.
     void RequestStop();
     // Replaces the pass that Start runs (the core's by default).
     void SetPass(Pass pass) { pass_ = std::move(pass); }
 
 signals:
-    // The pass has ended: failure is null and result tells what it did, or failure holds what
-    // it threw (EAbort after a stop).
-    void Finished(const dedup::PassResult& result, const std::exception_ptr& failure);
+    // The batch has ended: what was written and what failed.
+    void Finished(const shell::BatchOutcome& outcome);
 
 private:
     void Poll();
@@ -49,7 +51,7 @@ private:
     QProgressBar* bar_;
     ProgressBarView view_;
     Pass pass_ = shell::CorePass;
-    std::unique_ptr<shell::PassJob> job_;
+    std::unique_ptr<shell::BatchJob> job_;
     QTimer poll_;
     int oldMin_ = 0, oldMax_ = 0, oldValue_ = 0;
 };

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
@@ -10,9 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QUrl>
+#include <utility>
 
 #include "caption_fit.h"
 #include "error_box.h"
@@ -36,6 +42,18 @@ void CloseStrayPopups() {
     while (QWidget* popup = QApplication::activePopupWidget()) {
         if (!popup->close()) break;
     }
+}
+
+// The local files a drag carries, in the system's encoding; none when it carries anything
+// else too (a web address, text), which the window would have to leave out unseen.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
 }
 }  // namespace
 
@@ -101,6 +119,7 @@ TForm1::TForm1(QWidget* owner)
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stop, &QShortcut::activated, PassRunner1, &PassRunner::RequestStop);
 
+    setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(197, 123);
     Button1->setFocus();
@@ -113,10 +132,15 @@ void TForm1::Button1Click() {
     const QStringList chosen = OpenDialog1->selectedFiles();
     if (chosen.isEmpty()) return;
     lastFileName_ = chosen.first();
+    RunFiles({QFile::encodeName(lastFileName_).toStdString()});
+}
 
+bool TForm1::RunFiles(std::vector<std::string> inputPaths) {
+    if (PassRunner1->IsRunning() || inputPaths.empty()) return false;
     const dedup::DedupMode mode = shell::ModeForCheckBox(CheckBox1->isChecked());
     SetPassControlsEnabled(false);
-    PassRunner1->Start(QFile::encodeName(lastFileName_).toStdString(), mode);
+    PassRunner1->Start(std::move(inputPaths), mode);
+    return true;
 }
 
 void TForm1::SetPassControlsEnabled(bool enabled) {
@@ -125,7 +149,7 @@ void TForm1::SetPassControlsEnabled(bool enabled) {
     N2->setEnabled(enabled);
 }
 
-void TForm1::OnPassFinished(const dedup::PassResult&, const std::exception_ptr& failure) {
+void TForm1::OnPassFinished(const shell::BatchOutcome& outcome) {
     SetPassControlsEnabled(true);
     Button1->setFocus();
     // The pass's threads leave their freed memory in the C library's arenas.
@@ -134,7 +158,7 @@ void TForm1::OnPassFinished(const dedup::PassResult&, const std::exception_ptr& 
         close();
         return;
     }
-    if (failure) ShowFailure(this, failure);
+    ShowBatchFailures(this, outcome);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -145,6 +169,29 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+// A drag is taken only when the window is idle and it carries local files alone; ignoring
+// it makes the cursor say that it cannot be dropped here.
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!PassRunner1->IsRunning() && !DroppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!PassRunner1->IsRunning() && !DroppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (RunFiles(DroppedFiles(event->mimeData())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TForm1::N2Click() {

@@ -1,20 +1,27 @@
 #pragma once
 // The main window: the Start button, the mode check box, the progress bar and the menu.
 // Start (also the menu's Open item and Ctrl+O) asks for a file and starts the pass on it.
-// While the pass runs the window stays alive, Start, the check box and Open are disabled,
-// and Escape stops the pass; closing the window stops it and closes once it has ended.
-// When the pass ends the controls come back, the focus returns to Start, and a failure
-// shows in the error box.
+// Files dropped on the window (local files, as text/uri-list) and files named on the
+// command line run the pass on each in turn, as a chosen file does, the bar over them all.
+// While a pass runs the window stays alive, Start, the check box and Open are disabled, a
+// drop is refused (the drag shows it cannot drop), and Escape stops the pass; closing the
+// window stops it and closes once it has ended. When the pass ends the controls come back,
+// the focus returns to Start, and the files that failed show in one error box.
 
 #include <QMainWindow>
 #include <QString>
-#include <exception>
+#include <string>
+#include <vector>
 
-#include "dedup/dedup_pass.h"
+#include "shell/batch_job.h"
 
 class QAction;
 class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
@@ -44,6 +51,10 @@ public:
     // Start: asks for a file and, unless cancelled, starts the pass on it with the mode of
     // the check box; returns while the pass runs.
     void Button1Click();
+    // Runs the pass on each of inputPaths in turn (paths in the system's encoding), with the
+    // mode of the check box, as Start does for a chosen file; returns while it runs. Does
+    // nothing and returns false while a pass runs.
+    bool RunFiles(std::vector<std::string> inputPaths);
     // Open: does what Start does.
     void N2Click();
     // Exit: closes the window (stopping a pass first).
@@ -53,10 +64,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void SetPassControlsEnabled(bool enabled);
-    void OnPassFinished(const dedup::PassResult& result, const std::exception_ptr& failure);
+    void OnPassFinished(const shell::BatchOutcome& outcome);
 
     QString lastFileName_;
     bool closeWhenStopped_ = false;
