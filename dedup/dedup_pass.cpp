@@ -2,6 +2,8 @@
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/distinct_lines.h"
+#include "dedup/encoding/text_input.h"
+#include "dedup/encoding/text_output.h"
 #include "dedup/exceptions.h"
 #include "dedup/external/external_sort.h"
 #include "dedup/files/file_buffer.h"
@@ -28,7 +30,7 @@ constexpr size_t kTickLines = 4096;
 // Takes the distinct lines in order and writes those the mode keeps.
 class KeptLines {
 public:
-    KeptLines(OutputFile& output, DedupMode mode, PassResult& result)
+    KeptLines(TextOutput& output, DedupMode mode, PassResult& result)
         : output_(output), mode_(mode), result_(result) {}
 
     void operator()(std::string_view line, uint64_t count) {
@@ -36,13 +38,12 @@ public:
         // The empty line sorts first and is never written.
         if (line.empty()) return;
         if (mode_ == DedupMode::DropWithOriginal && count > 1) return;
-        output_.Write(line);
-        output_.Write("\r\n");
+        output_.WriteLine(line);
         ++result_.written;
     }
 
 private:
-    OutputFile& output_;
+    TextOutput& output_;
     const DedupMode mode_;
     PassResult& result_;
 };
@@ -55,7 +56,7 @@ bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& 
 
 // Sorts the lines in memory; false, having read the file, when it holds too many lines
 // for the budget after all.
-bool SortInMemory(InputFile& input, LineCollator& collator, uint64_t budget, const Tuning& tuning,
+bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, const Tuning& tuning,
                   PassMeter& meter, KeptLines& kept, PassResult& result) {
     meter.BeginPhase(kReadShare, input.Size());
     const FileBuffer buffer = FileBuffer::ReadWhole(input, meter.Ticker());
@@ -97,17 +98,22 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     const std::string outputPath = OutputFileOnDisk(OutputFileNameFor(inputPath));
     // The input first: a missing or unreadable input is the failure to report, wherever
     // it lies. The output's name must not lead back to it (x.txt a link to x_out.txt).
-    InputFile input(inputPath);
+    InputFile file(inputPath);
     if (IsSameFile(inputPath, outputPath)) throw EFCreateError(messages::OutputIsInput(outputPath));
     OutputFile output(outputPath, inputPath);
-    PassMeter meter(progress, input.Size() == 0);
+    PassMeter meter(progress, file.Size() == 0);
     meter.ThrowIfStopRequested();
     const uint64_t budget = std::max(
         options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget(), kMinimumBudget);
-    LineCollator collator(UserCollationLocaleName());
+    TextInput input(file);
+    TextOutput text(output, input.Encoding());
+    // Marked text is Unicode whatever the locale's own character set.
+    LineCollator collator(input.Encoding() == TextEncoding::Unmarked
+                              ? UserCollationLocaleName()
+                              : WithUtf8Charset(UserCollationLocaleName()));
 
     PassResult result;
-    KeptLines kept(output, mode, result);
+    KeptLines kept(text, mode, result);
     // Lines of 16 bytes on average until the file is read and its lines counted.
     const bool inMemory =
         !options.tuning.alwaysExternal &&

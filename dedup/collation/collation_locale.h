@@ -22,6 +22,11 @@ struct CollationLocale {
 // always the ANSI code page).
 CollationLocale ParseLocaleName(std::string_view posixName);
 
+// The same locale with UTF-8 as its character set ("ru_RU.CP1251@euro" gives
+// "ru_RU.UTF-8@euro", "C" gives "C.UTF-8"): the locale of text that is Unicode whatever
+// the locale's own set, as a file with a byte-order mark is.
+std::string WithUtf8Charset(std::string_view posixName);
+
 // For an 8-bit character set, the bytes that the C library's converter rejects when they
 // stand alone (CP1251 0x98): the system holds them to be no character at all, though
 // a converter's tables may map them to a control character. All false when the C library

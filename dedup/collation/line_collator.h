@@ -32,9 +32,11 @@ public:
     std::unique_ptr<LineCollator> Clone() const;
 
     // <0, 0 or >0 as a sorts before, with or after b under the collation alone, reading
-    // whole lines (lines beyond 2^31 - 1 bytes by their first 2^31 - 1). Bytes that are
-    // no character of the charset (bad UTF-8, bytes an 8-bit set leaves unassigned)
-    // collate as U+FFFD.
+    // whole lines (lines beyond 2^31 - 1 bytes by their first 2^31 - 1). Under a UTF-8
+    // locale a line that is not valid UTF-8 is read in the legacy code page of the
+    // locale's language (LegacyCodePage; on Windows the system's ANSI code page) where
+    // there is one. Bytes that are no character of the charset (bad UTF-8 otherwise,
+    // bytes a code page leaves unassigned) collate as U+FFFD.
     int Compare(std::string_view a, std::string_view b);
 
     // The full line order: Compare, then raw bytes. Zero only for identical lines.

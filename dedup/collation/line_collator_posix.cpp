@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dedup/collation/collation_ranks_posix.h"
+#include "dedup/collation/legacy_code_page.h"
 #include "dedup/collation/line_collator.h"
 #include "dedup/collation/locale_cache.h"
 #include "dedup/exceptions.h"
@@ -20,6 +21,8 @@ namespace dedup {
 // What every collator of one locale shares; made once per locale and process.
 struct LineCollator::Shared {
     std::optional<CollationRanks::ByteTable> bytes;  // 8-bit charsets: each byte's character
+    // UTF-8 locales whose language has an 8-bit legacy code page: each byte's character there.
+    std::optional<CollationRanks::ByteTable> legacyBytes;
     bool asciiFastPath = false;
     std::array<uint8_t, 128> asciiRanks{};
     std::mutex ranksMutex;
@@ -30,6 +33,7 @@ struct LineCollator::Shared {
 struct LineCollator::Platform {
     icu::LocalUCollatorPointer collator;
     icu::LocalUConverterPointer converter;  // multi-byte charsets other than UTF-8
+    icu::LocalUConverterPointer legacy;     // a multi-byte legacy code page (932, 936, ...)
 };
 
 namespace {
@@ -61,6 +65,41 @@ CollationRanks::ByteTable ByteTableOf(UConverter* converter, const std::string& 
     return table;
 }
 
+// The converter of a Windows code page, or null when ICU does not know it.
+icu::LocalUConverterPointer OpenCodePage(int codePage) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string name = "windows-" + std::to_string(codePage);
+    icu::LocalUConverterPointer converter(ucnv_open(name.c_str(), &status));
+    if (U_FAILURE(status)) converter.adoptInstead(nullptr);
+    return converter;
+}
+
+// The line in an 8-bit set, each byte by table.
+std::u16string_view ByTable(const CollationRanks::ByteTable& table, std::string_view line,
+                            std::u16string& buffer) {
+    for (size_t i = 0; i < line.size(); ++i) buffer[i] = table[static_cast<unsigned char>(line[i])];
+    return {buffer.data(), line.size()};
+}
+
+// The line through a converter; buffer holds size() + 1 units.
+std::u16string_view Convert(UConverter* converter, std::string_view line, std::u16string& buffer) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length =
+        ucnv_toUChars(converter, buffer.data(), static_cast<int32_t>(buffer.size()), line.data(),
+                      static_cast<int32_t>(line.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR || status == U_MEMORY_ALLOCATION_ERROR)
+        ThrowOutOfResources();
+    if (U_FAILURE(status)) length = 0;
+    return {buffer.data(), static_cast<size_t>(length)};
+}
+
+bool IsValidUtf8(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+    return status != U_INVALID_CHAR_FOUND;
+}
+
 }  // namespace
 
 LineCollator::LineCollator(std::string_view posixLocaleName) : platform_(new Platform) {
@@ -84,10 +123,20 @@ LineCollator::LineCollator(std::string_view posixLocaleName) : platform_(new Pla
     // character become U+FFFD, as bad UTF-8 does. Other sets keep their converter.
     const bool eightBit = converter.isValid() && ucnv_getMaxCharSize(converter.getAlias()) == 1;
     if (converter.isValid() && !eightBit) platform_->converter = std::move(converter);
+    // Lines that are not UTF-8 under a UTF-8 locale: in the language's legacy code page.
+    icu::LocalUConverterPointer legacy;
+    const int legacyPage = IsUtf8(locale.charset) ? LegacyCodePage(locale.collationName) : 0;
+    if (legacyPage != 0) legacy = OpenCodePage(legacyPage);
+    const bool eightBitLegacy = legacy.isValid() && ucnv_getMaxCharSize(legacy.getAlias()) == 1;
+    if (legacy.isValid() && !eightBitLegacy) platform_->legacy = std::move(legacy);
     // Checking the fast path costs thousands of sort keys: once per locale and process.
     shared_ = SharedPerLocale<Shared>(std::string(posixLocaleName), [&](const auto& fresh) {
         shared_ = fresh;
         if (eightBit) fresh->bytes = ByteTableOf(converter.getAlias(), locale.charset);
+        if (eightBitLegacy) {
+            fresh->legacyBytes =
+                ByteTableOf(legacy.getAlias(), "CP" + std::to_string(legacyPage));
+        }
         BuildAsciiFastPath();
         fresh->asciiFastPath = asciiFastPath_;
         fresh->asciiRanks = asciiRanks_;
@@ -104,9 +153,10 @@ std::unique_ptr<LineCollator> LineCollator::Clone() const {
     UErrorCode status = U_ZERO_ERROR;
     copy->platform_->collator.adoptInstead(ucol_clone(platform_->collator.getAlias(), &status));
     if (U_FAILURE(status)) ThrowOutOfResources();
-    if (platform_->converter.isValid()) {
-        copy->platform_->converter.adoptInstead(
-            ucnv_clone(platform_->converter.getAlias(), &status));
+    for (auto member : {&Platform::converter, &Platform::legacy}) {
+        if (!(platform_.get()->*member).isValid()) continue;
+        (copy->platform_.get()->*member)
+            .adoptInstead(ucnv_clone((platform_.get()->*member).getAlias(), &status));
         if (U_FAILURE(status)) ThrowOutOfResources();
     }
     copy->shared_ = shared_;
@@ -140,26 +190,21 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
     // Every byte gives at most one UTF-16 unit, except a 4-byte UTF-8 sequence which
     // gives two; size() + 1 units are always enough.
     if (buffer.size() < line.size() + 1) buffer.resize(line.size() + 1);
-    if (shared_->bytes) {
-        const CollationRanks::ByteTable& table = *shared_->bytes;
-        for (size_t i = 0; i < line.size(); ++i)
-            buffer[i] = table[static_cast<unsigned char>(line[i])];
-        return {buffer.data(), line.size()};
-    }
+    if (shared_->bytes) return ByTable(*shared_->bytes, line, buffer);
+    if (platform_->converter.isValid()) return Convert(platform_->converter.getAlias(), line, buffer);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
-    if (!platform_->converter.isValid()) {
-        u_strFromUTF8WithSub(buffer.data(), static_cast<int32_t>(buffer.size()), &length,
-                             line.data(), static_cast<int32_t>(line.size()), 0xFFFD, nullptr,
-                             &status);
-    } else {
-        length = ucnv_toUChars(platform_->converter.getAlias(), buffer.data(),
-                               static_cast<int32_t>(buffer.size()), line.data(),
-                               static_cast<int32_t>(line.size()), &status);
-    }
+    int32_t substituted = 0;
+    u_strFromUTF8WithSub(buffer.data(), static_cast<int32_t>(buffer.size()), &length, line.data(),
+                         static_cast<int32_t>(line.size()), 0xFFFD, &substituted, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR || status == U_MEMORY_ALLOCATION_ERROR)
         ThrowOutOfResources();
     if (U_FAILURE(status)) length = 0;
+    if (substituted != 0) {
+        // Not UTF-8: a list saved in the language's legacy code page, where there is one.
+        if (shared_->legacyBytes) return ByTable(*shared_->legacyBytes, line, buffer);
+        if (platform_->legacy.isValid()) return Convert(platform_->legacy.getAlias(), line, buffer);
+    }
     return {buffer.data(), static_cast<size_t>(length)};
 }
 
@@ -175,7 +220,9 @@ int LineCollator::Compare(std::string_view a, std::string_view b) {
 int LineCollator::CompareLong(std::string_view a, std::string_view b) {
     // ICU counts in 32-bit lengths.
     constexpr size_t kLongest = size_t{INT32_MAX} - 1;
-    if (!shared_->bytes && !platform_->converter.isValid()) {
+    const bool legacy = shared_->legacyBytes || platform_->legacy.isValid();
+    if (!shared_->bytes && !platform_->converter.isValid() &&
+        (!legacy || (IsValidUtf8(a.substr(0, kLongest)) && IsValidUtf8(b.substr(0, kLongest))))) {
         // UTF-8 is read in place, without a copy of the line twice its size.
         UErrorCode status = U_ZERO_ERROR;
         const UCollationResult order =

@@ -66,7 +66,7 @@ size_t ChunkEnd(const char* text, size_t size) {
 
 class ExternalSorter {
 public:
-    ExternalSorter(InputFile& file, const std::string& folder, LineCollator& collator,
+    ExternalSorter(TextInput& file, const std::string& folder, LineCollator& collator,
                    uint64_t budget, const Tuning& tuning, PassMeter& meter)
         : file_(file),
           folder_(folder),
@@ -129,8 +129,10 @@ private:
     // Reads the input chunk by chunk and writes each chunk's sorted distinct lines as a run.
     std::vector<RunExtent> WriteRuns(ScratchFile& runs) {
         // The chunk, its counting tables and its sort share the budget with the run
-        // writer's buffer; the chunk's length follows the density of lines seen so far.
-        const uint64_t chunkMemory = std::max<uint64_t>(budget_ - ioBuffer_, budget_ / 2);
+        // writer's buffer (and the decoder's, for UTF-16 or UTF-32 text); the chunk's length
+        // follows the density of lines seen so far.
+        const uint64_t chunkMemory =
+            std::max<uint64_t>(budget_ - ioBuffer_ - file_.BufferBytes(), budget_ / 2);
         const uint64_t largest =
             std::max(tuning_.minChunkBytes, std::min(tuning_.maxChunkBytes, chunkMemory));
         // Until a chunk has shown how long the lines are, the densest text there can be
@@ -301,7 +303,7 @@ private:
         return run.end;
     }
 
-    InputFile& file_;
+    TextInput& file_;
     const std::string& folder_;
     LineCollator& collator_;
     const uint64_t budget_;
@@ -313,7 +315,7 @@ private:
 
 }  // namespace
 
-ExternalSortResult SortExternally(InputFile& file, const std::string& folder,
+ExternalSortResult SortExternally(TextInput& file, const std::string& folder,
                                   LineCollator& collator, uint64_t budget, const Tuning& tuning,
                                   PassMeter& meter, double runsShare, const LineSink& sink) {
     return ExternalSorter(file, folder, collator, budget, tuning, meter).Run(runsShare, sink);

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "dedup/collation/line_collator.h"
-#include "dedup/files/input_file.h"
+#include "dedup/encoding/text_input.h"
 #include "dedup/pass_meter.h"
 #include "dedup/tuning.h"
 
@@ -26,13 +26,13 @@ struct ExternalSortResult {
     uint32_t runs = 0;   // sorted runs written from the input's chunks
 };
 
-// Sorts the lines of file (from its current position) into sink, holding about budget
+// Sorts the lines of the text (from its current position) into sink, holding about budget
 // bytes. Moves the meter over its phases "runs" (share runsShare) and "merge" (the rest
 // of the bar). Throws EFCreateError/EInOutError naming "<folder>.nembrel run" when a run
 // cannot be created, written or read back whole, EInOutError when the input cannot be read,
 // EOutOfResources "Unable to insert a line" when memory runs out, what the sink throws,
 // and EAbort when the meter sees a stop. Nothing it created outlives it.
-ExternalSortResult SortExternally(InputFile& file, const std::string& folder,
+ExternalSortResult SortExternally(TextInput& file, const std::string& folder,
                                   LineCollator& collator, uint64_t budget, const Tuning& tuning,
                                   PassMeter& meter, double runsShare, const LineSink& sink);
 

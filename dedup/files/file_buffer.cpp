@@ -1,6 +1,7 @@
 #include "dedup/files/file_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "dedup/exceptions.h"
@@ -33,23 +34,42 @@ FileBuffer FileBuffer::ReadWhole(const std::string& path) {
 }
 
 FileBuffer FileBuffer::ReadWhole(InputFile& file, const WorkTick& tick) {
+    return ReadAll(file, file.Size(), true, tick);
+}
+
+FileBuffer FileBuffer::ReadWhole(TextInput& text, const WorkTick& tick) {
+    return ReadAll(text, text.Size(), text.SizeIsExact(), tick);
+}
+
+template <typename Source>
+FileBuffer FileBuffer::ReadAll(Source& source, uint64_t size, bool sizeIsExact,
+                               const WorkTick& tick) {
     FileBuffer buffer;
-    buffer.capacity_ = static_cast<size_t>(file.Size());
-    buffer.data_ = static_cast<char*>(AllocateLarge(buffer.capacity_));
-    if (buffer.data_ == nullptr) {
-        buffer.capacity_ = 0;
-        ThrowOutOfResources();
-    }
+    // An estimate gets a little room to spare: growing copies the whole text.
+    buffer.Grow(static_cast<size_t>(sizeIsExact ? size : size + size / 16 + (64 << 10)));
     // In pieces, so that a stop is seen while a large file is read.
     constexpr size_t kPiece = size_t{8} << 20;
-    while (buffer.size_ < buffer.capacity_) {
-        const size_t got = file.Read(buffer.data_ + buffer.size_,
-                                     std::min(kPiece, buffer.capacity_ - buffer.size_), tick);
-        if (got == 0) break;  // the file shrank while it was read
+    for (;;) {
+        if (buffer.size_ == buffer.capacity_) {
+            if (sizeIsExact) break;
+            buffer.Grow(buffer.capacity_ + buffer.capacity_ / 2 + kPiece);
+        }
+        const size_t got = source.Read(buffer.data_ + buffer.size_,
+                                       std::min(kPiece, buffer.capacity_ - buffer.size_), tick);
+        if (got == 0) break;  // the end, or the file shrank while it was read
         buffer.size_ += got;
         if (tick) tick(got);
     }
     return buffer;
+}
+
+void FileBuffer::Grow(size_t capacity) {
+    char* larger = static_cast<char*>(AllocateLarge(capacity));
+    if (larger == nullptr && capacity != 0) ThrowOutOfResources();
+    if (size_ != 0) std::memcpy(larger, data_, size_);
+    FreeLarge(data_, capacity_);
+    data_ = larger;
+    capacity_ = capacity;
 }
 
 }  // namespace dedup

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "dedup/encoding/text_input.h"
 #include "dedup/files/input_file.h"
 #include "dedup/work_tick.h"
 
@@ -31,9 +32,17 @@ public:
     // read as it goes (a tick may stop the read by throwing).
     static FileBuffer ReadWhole(InputFile& file, const WorkTick& tick);
 
+    // The same for a file's text, growing the buffer when the text's size was an estimate.
+    static FileBuffer ReadWhole(TextInput& text, const WorkTick& tick);
+
     std::string_view Text() const { return {data_, size_}; }
 
 private:
+    template <typename Source>
+    static FileBuffer ReadAll(Source& source, uint64_t size, bool sizeIsExact,
+                              const WorkTick& tick);
+    void Grow(size_t capacity);
+
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;

@@ -151,6 +151,30 @@ const LanguageCase kCases[] = {
      "ru_RU.CP1251",
      {"яблоко", "ёлка", "Ель", "ёж", "еж", "zebra", "Яблоко", "ель"},
      {"еж", "ёж", "ёлка", "Ель", "ель", "Яблоко", "яблоко", "zebra"}},
+    // Under a UTF-8 locale a line that is not UTF-8 is read in the legacy code page of the
+    // locale's language, and written as it is: a Russian list saved in CP1251, alone or
+    // beside UTF-8 lines.
+    {"ru_RU_UTF8_Cp1251List",
+     "ru_RU.UTF-8",
+     {"zebra", ToCp1251("Яблоко"), ToCp1251("груша"), ToCp1251("яблоко"), ToCp1251("Арбуз")},
+     {ToCp1251("Арбуз"), ToCp1251("груша"), ToCp1251("Яблоко"), ToCp1251("яблоко"), "zebra"}},
+    {"ru_RU_UTF8_MixedWithCp1251",
+     "ru_RU.UTF-8",
+     {"вишня", ToCp1251("арбуз"), "банан", ToCp1251("город"), "zebra", ToCp1251("ёж"), "еж"},
+     {ToCp1251("арбуз"), "банан", "вишня", ToCp1251("город"), "еж", ToCp1251("ёж"), "zebra"}},
+    // A byte the code page leaves undefined (CP1251 0x98) is U+FFFD, after the letters.
+    {"ru_RU_UTF8_UndefinedByte", "ru_RU.UTF-8", {"\x98", "\xFF"}, {"\xFF", "\x98"}},
+    // CP1252's é; the root collation of C has no code page and reads U+FFFD.
+    {"en_US_UTF8_Cp1252Line", "en_US.UTF-8", {"zebra", "\xE9t\xE9", "ete"},
+     {"ete", "\xE9t\xE9", "zebra"}},
+    {"C_UTF8_NoLegacyCodePage", "C.UTF-8", {"zebra", "\xE9t\xE9", "ete"},
+     {"ete", "zebra", "\xE9t\xE9"}},
+    // CP1250's ł (0xB3) and ź (0x9F): Polish puts ł after l.
+    {"pl_PL_UTF8_Cp1250Line", "pl_PL.UTF-8", {"mama", "\xB3\xF3d\x9F", "lato"},
+     {"lato", "\xB3\xF3d\x9F", "mama"}},
+    // Shift JIS (code page 932), two bytes a character: あ い beside UTF-8 う, then か.
+    {"ja_JP_UTF8_ShiftJisLines", "ja_JP.UTF-8", {"\x82\xA9", "う", "\x82\xA0", "\x82\xA2"},
+     {"\x82\xA0", "\x82\xA2", "う", "\x82\xA9"}},
 };
 
 class LanguageOrderTest : public ::testing::TestWithParam<LanguageCase> {};

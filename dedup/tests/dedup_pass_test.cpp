@@ -89,9 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"MegabyteLines",
                                kMegabyte + "\n" + kMegabyte + "x\n" + kMegabyte + "\n",
                                kMegabyte + "\r\n" + kMegabyte + "x\r\n", kMegabyte + "x\r\n"},
-                      ModeCase{"BytesUnchanged", "\xff\xfe\n\xef\xbb\xbfz\n\t x \n",
-                               "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n",
-                               "\t x \r\n\xef\xbb\xbfz\r\n\xff\xfe\r\n"}),
+                      // A byte-order mark only counts at the start of the file; bytes
+                      // that are not UTF-8 sort as CP1252 reads them ("ÿþ" before "z").
+                      ModeCase{"BytesUnchanged", "\t x \n\xff\xfe\n\xef\xbb\xbfz\n",
+                               "\t x \r\n\xff\xfe\r\n\xef\xbb\xbfz\r\n",
+                               "\t x \r\n\xff\xfe\r\n\xef\xbb\xbfz\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 struct ProgressCase {

@@ -129,7 +129,8 @@ TEST_P(MergeShareTest, MergeTicksFillItsShare) {
     TempDir dir;
     WriteFile(dir / "in.txt", RandomContent(8, 3000));
     const PassOptions& options = GetParam().options;
-    InputFile input(dir / "in.txt");
+    InputFile file(dir / "in.txt");
+    TextInput input(file);
     LineCollator collator("en_US.UTF-8");
     LastPosition progress;
     PassMeter meter(progress, false);

@@ -11,7 +11,8 @@ namespace dedup::reference {
 // The lines of buffer by the splitting rules, scanned one byte at a time.
 std::vector<std::string> SplitLines(std::string_view buffer);
 
-// The bytes the pass must write for buffer in the given locale.
+// The bytes the pass must write for buffer in the given locale; a buffer that begins with
+// a byte-order mark is decoded here, sorted as UTF-8 and encoded back.
 std::string ExpectedOutput(std::string_view buffer, const char* locale, bool dropWithOriginal);
 
 }  // namespace dedup::reference

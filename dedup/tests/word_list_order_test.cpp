@@ -36,6 +36,10 @@ struct WordListCase {
     const char* icuLocale;  // the same collation, named for ICU
     const char* charset;    // of the list and the locale; the reference decodes with it
     const char* recode;     // when set, the list is converted to it first (and gets "…")
+    // When set, every other line is converted to this legacy code page, and the reference
+    // reads the lines that are not UTF-8 in it.
+    const char* legacy = nullptr;
+    bool utf16 = false;  // the file, and the output expected, in UTF-16 LE with its mark
 };
 
 void PrintTo(const WordListCase& c, std::ostream* os) {
@@ -61,6 +65,14 @@ const WordListCase kLists[] = {
      nullptr},
     {"RussianCp1251", "/usr/share/hunspell/ru_RU.dic", "hunspell-ru", "ru_RU.CP1251", "ru_RU",
      "windows-1251", "windows-1251"},
+    // A list saved partly by an older Windows program, read under a UTF-8 locale.
+    {"RussianMixedCp1251", "/usr/share/hunspell/ru_RU.dic", "hunspell-ru", "ru_RU.UTF-8",
+     "ru_RU", "UTF-8", nullptr, "windows-1251"},
+    {"PolishMixedCp1250", "/usr/share/dict/polish", "wpolish", "pl_PL.UTF-8", "pl_PL", "UTF-8",
+     nullptr, "windows-1250"},
+    // Unicode text whatever the locale's own set.
+    {"RussianUtf16UnderCp1251", "/usr/share/hunspell/ru_RU.dic", "hunspell-ru", "ru_RU.CP1251",
+     "ru_RU", "UTF-8", nullptr, nullptr, true},
     {"TurkishRulesOnGerman", "/usr/share/dict/ngerman", "wngerman", "tr_TR.UTF-8", "tr_TR", "UTF-8",
      nullptr},
 };
@@ -123,6 +135,9 @@ std::vector<std::string> SampleLines(const WordListCase& c, std::vector<std::str
         }
     }
     std::shuffle(lines.begin(), lines.end(), std::mt19937(5));
+    if (c.legacy != nullptr) {
+        for (size_t i = 0; i < lines.size(); i += 2) lines[i] = Convert(lines[i], "UTF-8", c.legacy);
+    }
     return lines;
 }
 
@@ -131,6 +146,7 @@ std::string ExpectedOutput(const WordListCase& c, std::vector<std::string> lines
     UErrorCode status = U_ZERO_ERROR;
     icu::LocalUCollatorPointer collator(ucol_open(c.icuLocale, &status));
     icu::LocalUConverterPointer decoder(ucnv_open(c.charset, &status));
+    icu::LocalUConverterPointer legacy(ucnv_open(c.legacy ? c.legacy : c.charset, &status));
     EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
     ucol_setStrength(collator.getAlias(), UCOL_SECONDARY);
     std::vector<std::pair<std::string, std::string>> keyed;  // key, line
@@ -139,9 +155,14 @@ std::string ExpectedOutput(const WordListCase& c, std::vector<std::string> lines
     for (const std::string& line : lines) {
         text.resize(line.size() * 2 + 2);
         status = U_ZERO_ERROR;
+        int32_t utf8Length = 0;
+        u_strFromUTF8(nullptr, 0, &utf8Length, line.data(), static_cast<int32_t>(line.size()),
+                      &status);
+        UConverter* reader = status == U_INVALID_CHAR_FOUND ? legacy.getAlias() : decoder.getAlias();
+        status = U_ZERO_ERROR;
         const int32_t length =
-            ucnv_toUChars(decoder.getAlias(), text.data(), static_cast<int32_t>(text.size()),
-                          line.data(), static_cast<int32_t>(line.size()), &status);
+            ucnv_toUChars(reader, text.data(), static_cast<int32_t>(text.size()), line.data(),
+                          static_cast<int32_t>(line.size()), &status);
         key.resize(static_cast<size_t>(
             ucol_getSortKey(collator.getAlias(), text.data(), length, nullptr, 0)));
         ucol_getSortKey(collator.getAlias(), text.data(), length, key.data(),
@@ -186,11 +207,15 @@ TEST_P(WordListOrderTest, PassWritesIcusOrder) {
     std::string input;
     for (const std::string& line : lines) input += line + "\n";
 
+    const std::string kMark = "\xFF\xFE";
+    if (c.utf16) input = kMark + Convert(input, "UTF-8", "UTF-16LE");
+
     ScopedLocale locale(c.locale);
     TempDir dir;
     WriteFile(dir / "list.txt", input);
     for (const bool drop : {false, true}) {
-        const std::string expected = ExpectedOutput(c, lines, drop);
+        std::string expected = ExpectedOutput(c, lines, drop);
+        if (c.utf16) expected = kMark + Convert(expected, "UTF-8", "UTF-16LE");
         for (const bool onDisk : {false, true}) {
             const PassOptions options =
                 onDisk ? testing::ExternalOptions(64 << 20, 64 << 10, 4) : PassOptions{};

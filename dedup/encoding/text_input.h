@@ -1,0 +1,59 @@
+#pragma once
+// A file's text as the pass reads it: in UTF-8 when the file's byte-order mark says UTF-16
+// or UTF-32 (decoded piece by piece as it is read), else its bytes as they are; the mark
+// itself is never part of the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dedup/encoding/text_encoding.h"
+#include "dedup/encoding/wide_decoder.h"
+#include "dedup/files/input_file.h"
+#include "dedup/work_tick.h"
+
+namespace dedup {
+
+class TextInput {
+public:
+    // Reads the mark at the start of file (opened, at its start), and for wide text the
+    // first piece. Throws as InputFile::Read, and EOutOfResources "Unable to insert a
+    // line" when memory runs out.
+    explicit TextInput(InputFile& file);
+    TextInput(const TextInput&) = delete;
+    TextInput& operator=(const TextInput&) = delete;
+
+    TextEncoding Encoding() const { return mark_.encoding; }
+
+    // The text's size in bytes: exact for text read as it is (what the file held when it
+    // was opened, less the mark); for wide text an estimate from the first piece.
+    uint64_t Size() const { return size_; }
+    bool SizeIsExact() const { return !IsWideEncoding(mark_.encoding); }
+
+    // The memory held for decoding (0 for text read as it is).
+    size_t BufferBytes() const { return raw_.capacity() + decoded_.capacity(); }
+
+    // Reads up to size bytes of the text; returns how many, 0 at its end. As
+    // InputFile::Read otherwise.
+    size_t Read(char* into, size_t size, const WorkTick& waiting = {});
+
+    // Goes back to the start of the text, to read it again.
+    void Rewind();
+
+private:
+    void ReadStart();
+    // Reads and decodes the next piece of a wide file into decoded_; false at its end.
+    bool DecodePiece(const WorkTick& waiting);
+
+    InputFile& file_;
+    TextMark mark_;
+    uint64_t size_ = 0;
+    std::unique_ptr<WideDecoder> decoder_;  // wide text only
+    std::string raw_;                       // the file's bytes of the piece being decoded
+    std::string decoded_;                   // text read from the file, not yet handed out
+    size_t handedOut_ = 0;                  // of decoded_
+    bool ended_ = false;                    // the file is read to its end
+};
+
+}  // namespace dedup

@@ -1,0 +1,235 @@
+// Text as other programs save it: a byte-order mark decides the encoding, UTF-16 and UTF-32
+// are read as the same lines in UTF-8 would be, and the output is written back in kind.
+// The expected bytes are encoded here, by hand, not by the code under test.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dedup/dedup_pass.h"
+#include "dedup/encoding/text_encoding.h"
+#include "dedup/encoding/wide_decoder.h"
+#include "test_files.h"
+
+namespace dedup {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedLocale;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Code points in an encoding, without a mark; UTF-16 pairs its surrogates, and units given
+// as surrogates stand as they are (unpaired ones included).
+std::string Encode(const std::u32string& text, TextEncoding encoding) {
+    std::string out;
+    const auto unit16 = [&](char32_t u) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        if (encoding == TextEncoding::Utf16Le) out += {low, high};
+        else out += {high, low};
+    };
+    for (const char32_t c : text) {
+        switch (encoding) {
+            case TextEncoding::Utf16Le:
+            case TextEncoding::Utf16Be:
+                if (c >= 0x10000) {
+                    unit16(0xD800 + ((c - 0x10000) >> 10));
+                    unit16(0xDC00 + ((c - 0x10000) & 0x3FF));
+                } else {
+                    unit16(c);
+                }
+                break;
+            case TextEncoding::Utf32Le:
+                for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(c >> shift);
+                break;
+            case TextEncoding::Utf32Be:
+                for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(c >> shift);
+                break;
+            default:  // UTF-8
+                if (c < 0x80) {
+                    out += static_cast<char>(c);
+                } else if (c < 0x800) {
+                    out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+                } else if (c < 0x10000) {
+                    out += {static_cast<char>(0xE0 | c >> 12),
+                            static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                            static_cast<char>(0x80 | (c & 0x3F))};
+                } else {
+                    out += {static_cast<char>(0xF0 | c >> 18),
+                            static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                            static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                            static_cast<char>(0x80 | (c & 0x3F))};
+                }
+        }
+    }
+    return out;
+}
+
+struct MarkCase {
+    const char* name;
+    TextEncoding encoding;
+    std::string mark;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MarkCase kMarks[] = {
+    {"Utf8", TextEncoding::Utf8, "\xEF\xBB\xBF"},
+    {"Utf16Le", TextEncoding::Utf16Le, "\xFF\xFE"},
+    {"Utf16Be", TextEncoding::Utf16Be, "\xFE\xFF"},
+    {"Utf32Le", TextEncoding::Utf32Le, std::string("\xFF\xFE\0\0", 4)},
+    {"Utf32Be", TextEncoding::Utf32Be, std::string("\0\0\xFE\xFF", 4)},
+};
+
+class MarkedTextTest : public ::testing::TestWithParam<MarkCase> {
+protected:
+    // Runs the pass over the marked text and returns the output, checked to start with
+    // the same mark, without it.
+    std::string Run(const std::u32string& text, DedupMode mode) {
+        const MarkCase& c = GetParam();
+        WriteFile(dir / "list.txt", c.mark + Encode(text, c.encoding));
+        RunDedupPass(dir / "list.txt", mode, progress);
+        const std::string written = ReadFile(dir / "list_out.txt");
+        EXPECT_EQ(written.substr(0, c.mark.size()), c.mark);
+        return written.substr(std::min(c.mark.size(), written.size()));
+    }
+    std::string Expected(const std::u32string& text) { return Encode(text, GetParam().encoding); }
+
+    ScopedLocale locale{"en_US.UTF-8"};
+    TempDir dir;
+    testing::NullProgress progress;
+};
+
+// The mark is no part of the first line, so its repeat further down is found.
+TEST_P(MarkedTextTest, FirstLineRepeatsLaterInBothModes) {
+    const std::u32string list = U"apple\r\nbanana\napple\r\nЁлка\n";
+    EXPECT_EQ(Run(list, DedupMode::KeepOne), Expected(U"apple\r\nbanana\r\nЁлка\r\n"));
+    EXPECT_EQ(Run(list, DedupMode::DropWithOriginal), Expected(U"banana\r\nЁлка\r\n"));
+}
+
+TEST_P(MarkedTextTest, CharactersBeyondTheBasicPlaneAndTheEndOfText) {
+    // A pair of surrogates is one character; U+0000 ends the text.
+    EXPECT_EQ(Run(U"b😀\na\nb😀\n" + std::u32string(1, U'\0') + U"c\n", DedupMode::KeepOne),
+              Expected(U"a\r\nb😀\r\n"));
+}
+
+TEST_P(MarkedTextTest, AMarkAloneGivesTheMarkAlone) {
+    EXPECT_EQ(Run(U"", DedupMode::KeepOne), "");
+    EXPECT_EQ(Run(U"\r\n\n", DedupMode::KeepOne), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, MarkedTextTest, ::testing::ValuesIn(kMarks),
+                         [](const auto& info) { return info.param.name; });
+
+// What is no character in UTF-16 or UTF-32 is read as U+FFFD, in place.
+struct BrokenCase {
+    const char* name;
+    std::string input;     // after the mark
+    std::string expected;  // after the mark
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kLe = "\xFF\xFE";
+const std::string kReplacement16 = Encode(U"\uFFFD", TextEncoding::Utf16Le);
+
+class BrokenWideTextTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenWideTextTest, ReadsWhatIsNoCharacterAsReplacement) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    testing::NullProgress progress;
+    const bool utf32 = std::string(GetParam().name).find("Utf32") != std::string::npos;
+    const std::string mark = utf32 ? std::string("\xFF\xFE\0\0", 4) : kLe;
+    WriteFile(dir / "list.txt", mark + GetParam().input);
+    RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress);
+    EXPECT_EQ(ReadFile(dir / "list_out.txt"), mark + GetParam().expected);
+}
+
+// Surrogates written alone (a literal cannot hold them).
+const std::u32string kHigh(1, char32_t{0xD800}), kLow(1, char32_t{0xDC00});
+
+const auto Le = [](const std::u32string& text) { return Encode(text, TextEncoding::Utf16Le); };
+const auto Le32 = [](const std::u32string& text) { return Encode(text, TextEncoding::Utf32Le); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenWideTextTest,
+    ::testing::Values(
+        // A last byte of a unit alone.
+        BrokenCase{"OddByteAtTheEnd", Le(U"b\na") + "x", Le(U"a\uFFFD\r\nb\r\n")},
+        // Units that pair with nothing; both lines read alike, so they are one.
+        BrokenCase{"UnpairedHighSurrogate", Le(U"x" + kHigh + U"\nx" + kHigh), Le(U"x\uFFFD\r\n")},
+        BrokenCase{"UnpairedLowSurrogate", Le(kLow + U"x\n" + kLow + U"x\n"), Le(U"\uFFFDx\r\n")},
+        BrokenCase{"Utf32BeyondUnicode", std::string("\0\0\x11\0\n\0\0\0\0\0\x11\0", 12),
+                   Le32(U"\uFFFD\r\n")},
+        BrokenCase{"Utf32TwoBytesLeft", "bc", Le32(U"\uFFFD\r\n")}),
+    [](const auto& info) { return info.param.name; });
+
+// Pieces of any length give the text that the whole gives.
+TEST(WideDecoderTest, PiecesCutAnywhereDecodeAsTheWhole) {
+    const std::u32string text = U"plain ascii run\nЁлка 😀 " + kHigh + U"x" + kLow + U" tail";
+    for (const TextEncoding encoding : {TextEncoding::Utf16Le, TextEncoding::Utf16Be,
+                                        TextEncoding::Utf32Le, TextEncoding::Utf32Be}) {
+        const std::string wide = Encode(text, encoding) + "z";  // an odd byte at the end
+        const auto decode = [&](size_t cut) {
+            WideDecoder decoder(encoding);
+            std::string out(WideDecoder::MaxOutput(wide.size()) * 2, '\0');
+            size_t made = decoder.Decode(wide.data(), cut, out.data());
+            made += decoder.Decode(wide.data() + cut, wide.size() - cut, out.data() + made);
+            made += decoder.Finish(out.data() + made);
+            out.resize(made);
+            return out;
+        };
+        const std::string whole = decode(0);
+        EXPECT_EQ(whole, Encode(U"plain ascii run\nЁлка 😀 \uFFFDx\uFFFD tail\uFFFD",
+                                TextEncoding::Utf8));
+        for (size_t cut = 1; cut < wide.size(); ++cut)
+            ASSERT_EQ(decode(cut), whole) << "cut at " << cut;
+    }
+}
+
+// Marked text is Unicode whatever the locale's own set: a UTF-16 list under an 8-bit
+// Russian locale sorts as under its UTF-8 twin, in memory and through sorted runs on disk.
+TEST(MarkedTextOrder, Utf16SortsByTheLocaleWhateverItsCharsetInMemoryAndOnDisk) {
+    std::u32string list;
+    std::u32string expected = U"";
+    const std::vector<std::u32string> words = {U"Арбуз", U"груша", U"Яблоко", U"яблоко", U"zebra"};
+    for (int repeat = 0; repeat < 2000; ++repeat) {
+        for (auto it = words.rbegin(); it != words.rend(); ++it)
+            list += *it + std::u32string(repeat % 7, U'ё') + U"\n";
+    }
+    TempDir dir;
+    WriteFile(dir / "list.txt", kLe + Le(list));
+    std::string outputs[2][2];
+    for (const char* name : {"ru_RU.CP1251", "ru_RU.UTF-8"}) {
+        ScopedLocale locale(name);
+        for (const bool onDisk : {false, true}) {
+            testing::NullProgress progress;
+            const PassOptions options =
+                onDisk ? testing::ExternalOptions(64 << 20, 64 << 10, 4) : PassOptions{};
+            const PassResult result =
+                RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
+            EXPECT_EQ(result.external, onDisk);
+            EXPECT_EQ(result.lines, 10000u);
+            outputs[std::string(name) == "ru_RU.UTF-8"][onDisk] = ReadFile(dir / "list_out.txt");
+        }
+    }
+    // Each word with 0 to 6 ё after it, once (the order itself is the word lists' test).
+    const std::string& reference = outputs[1][0];
+    size_t lines = 0;
+    for (size_t at = 0; (at = reference.find(Le(U"\r\n"), at)) != std::string::npos; at += 4)
+        ++lines;
+    EXPECT_EQ(lines, 35u);
+    EXPECT_EQ(reference.substr(0, 2), kLe);
+    EXPECT_EQ(outputs[0][0], reference);
+    EXPECT_EQ(outputs[0][1], reference);
+    EXPECT_EQ(outputs[1][1], reference);
+}
+
+}  // namespace
+}  // namespace dedup
