@@ -4,10 +4,17 @@
 #include "shell/error_text.h"
 
 void ShowErrorBox(HWND owner, std::string_view message) {
-    const std::wstring text = dedup::windows::Widen(shell::ErrorBoxText(message));
-    MessageBoxW(owner, text.c_str(), L"Nembrel", MB_OK | MB_ICONERROR);
+    ShowErrorText(owner, shell::ErrorBoxText(message));
+}
+
+void ShowErrorText(HWND owner, std::string_view text) {
+    MessageBoxW(owner, dedup::windows::Widen(text).c_str(), L"Nembrel", MB_OK | MB_ICONERROR);
 }
 
 void ShowFailure(HWND owner, const std::exception_ptr& failure) {
     if (const auto message = shell::FailureMessage(failure)) ShowErrorBox(owner, *message);
+}
+
+void ShowBatchFailures(HWND owner, const shell::BatchOutcome& outcome) {
+    if (const auto text = shell::BatchFailureText(outcome)) ShowErrorText(owner, *text);
 }

@@ -2,6 +2,7 @@
 // After <windows.h> (in main_window.h): these use its types.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <exception>
 #include <memory>
@@ -108,6 +109,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         case WM_COMMAND:
             OnCommand(LOWORD(w));
             return 0;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(w));
+            return 0;
         case WM_KEYDOWN:
             if (w == VK_ESCAPE && job_) job_->RequestStop();
             return 0;
@@ -159,6 +163,7 @@ void MainWindow::CreateControls() {
     CheckBox1 = control(L"BUTTON", L"Удалить повтор с оригиналом", WS_TABSTOP | BS_AUTOCHECKBOX,
                         kCheckBox1, 0, 32, 177, 17);
     SetFocus(Button1);
+    DragAcceptFiles(window_, TRUE);
 }
 
 void MainWindow::OnCommand(int id) {
@@ -197,10 +202,23 @@ void MainWindow::Button1Click() {
     dialog.nMaxFile = static_cast<DWORD>(fileName_.size());
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog)) return;  // cancelled
-    StartPass(dedup::windows::Narrow(fileName_.data()));
+    RunFiles({dedup::windows::Narrow(fileName_.data())});
 }
 
-void MainWindow::StartPass(const std::string& inputPath) {
+void MainWindow::OnDropFiles(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        paths.push_back(dedup::windows::Narrow(name));
+    }
+    DragFinish(drop);
+    RunFiles(std::move(paths));  // refused while a pass runs (the window takes no drop then)
+}
+
+bool MainWindow::RunFiles(std::vector<std::string> inputPaths) {
+    if (job_ || inputPaths.empty()) return false;
     PBRANGE range{};
     SendMessageW(ProgressBar1, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
     oldMin_ = range.iLow;
@@ -210,9 +228,12 @@ void MainWindow::StartPass(const std::string& inputPath) {
     SetPassControlsEnabled(false);
     SetFocus(window_);  // keys (Escape) come to the window while its controls are disabled
     SetBusy(true);
+    DragAcceptFiles(window_, FALSE);  // the cursor shows that a drop is not taken now
     const bool ticked = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    job_ = std::make_unique<shell::PassJob>(inputPath, shell::ModeForCheckBox(ticked), pass_);
+    job_ = std::make_unique<shell::BatchJob>(std::move(inputPaths), shell::ModeForCheckBox(ticked),
+                                             pass_);
     SetTimer(window_, kRefreshTimer, kRefreshMilliseconds, nullptr);
+    return true;
 }
 
 void MainWindow::OnTimer() {
@@ -223,19 +244,24 @@ void MainWindow::OnTimer() {
     }
     KillTimer(window_, kRefreshTimer);
     const shell::ProgressFigures figures = job_->Figures();
-    const shell::PassOutcome outcome = job_->Outcome();
+    const shell::BatchOutcome outcome = job_->Outcome();
     job_.reset();
     SetPassControlsEnabled(true);
     SetFocus(Button1);
-    if (outcome.failure) {
+    DragAcceptFiles(window_, TRUE);
+    // Nothing written (a single file failed or was stopped): the bar as it was before.
+    if (outcome.written.empty()) {
         SetBusy(false);
         SendMessageW(ProgressBar1, PBM_SETRANGE32, oldMin_, oldMax_);
         SendMessageW(ProgressBar1, PBM_SETPOS, oldPosition_, 0);
-        if (!closeWhenStopped_) ShowFailure(window_, outcome.failure);
     } else {
         ShowFigures(figures);
     }
-    if (closeWhenStopped_) DestroyWindow(window_);
+    if (closeWhenStopped_) {
+        DestroyWindow(window_);
+        return;
+    }
+    ShowBatchFailures(window_, outcome);
 }
 
 void MainWindow::ShowFigures(const shell::ProgressFigures& figures) {

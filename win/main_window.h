@@ -2,15 +2,20 @@
 // The main window on Windows, native Win32: the Start button, the mode check box, the
 // progress bar and the menu, laid out as the Qt window is. Start (also "&Открыть" and
 // Ctrl+O) asks for a file in the system's open dialog and starts the pass on a worker
-// (shell::PassJob). While it runs, Start, the check box and Open are disabled, the bar
-// follows the whole pass, and Escape stops it; closing the window stops the pass and
-// closes once it has ended. A failure shows in the error box; the window then goes on.
+// (shell::BatchJob). Files dropped on the window (WM_DROPFILES) and files named on the
+// command line run the pass on each in turn, as a chosen file does, the bar over them all.
+// While a pass runs, Start, the check box and Open are disabled, the window takes no drop
+// (the cursor shows it), the bar follows the whole batch, and Escape stops it; closing the
+// window stops the pass and closes once it has ended. The files that failed show in one
+// error box; the window then goes on.
 
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "shell/batch_job.h"
 #include "shell/pass_job.h"
 
 class MainWindow {
@@ -23,6 +28,12 @@ public:
     // The window's short cuts (Ctrl+O), for the message loop.
     HACCEL Accelerators() const { return accelerators_; }
 
+    // Runs the pass on each of inputPaths (UTF-8) in turn, with the check box's mode, as
+    // Start does for a chosen file; returns while it runs. Does nothing and returns false
+    // while a pass runs.
+    bool RunFiles(std::vector<std::string> inputPaths);
+    bool IsRunning() const { return job_ != nullptr; }
+
 private:
     MainWindow(HINSTANCE instance, shell::PassJob::Pass pass);
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -32,7 +43,7 @@ private:
 
     // Start: asks for a file and, unless cancelled, starts the pass on it.
     void Button1Click();
-    void StartPass(const std::string& inputPath);
+    void OnDropFiles(HDROP drop);
     void OnTimer();
     void ShowFigures(const shell::ProgressFigures& figures);
     void SetBusy(bool busy);
@@ -48,7 +59,7 @@ private:
     HACCEL accelerators_ = nullptr;
     HFONT font_ = nullptr;
     std::vector<wchar_t> fileName_;  // the dialog offers the last file chosen
-    std::unique_ptr<shell::PassJob> job_;
+    std::unique_ptr<shell::BatchJob> job_;
     bool busy_ = false;
     bool closeWhenStopped_ = false;
     int oldMin_ = 0, oldMax_ = 100, oldPosition_ = 0;

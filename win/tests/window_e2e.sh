@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Drives the Windows window under wine on the X display in DISPLAY, as a user would: Ctrl+O,
-# a typed path and Return write the right output with the check box clear and ticked; a
-# missing file shows the error box titled "Nembrel"; the close box ends the program.
+# Drives the Windows window under wine on the X display in DISPLAY, as a user would: started
+# with two files named on its command line (one good, one missing), it writes the good one's
+# output and shows one error box titled "Nembrel"; Ctrl+O, a typed path and Return write the
+# right output with the check box clear and ticked; a missing file shows the error box; the
+# close box ends the program.
 # Usage: window_e2e.sh NEMBREL_EXE (with WINEPREFIX set and the wine server started).
 set -euo pipefail
 exe=$1
@@ -50,9 +52,16 @@ open_file() {
 }
 
 printf 'pear\r\napple\r\npear\nfig\rapple\r\nplum' > "$work/list.txt"
-wine "$exe" </dev/null >/dev/null 2>&1 &
+printf 'b\na\nb\n' > "$work/named one.txt"
+# As "Open with" starts it: full paths, a space in one, each its own argument.
+wine "$exe" "$(winepath -w "$work/named one.txt")" "$(winepath -w "$work/gone.txt")" \
+    </dev/null >/dev/null 2>&1 &
 pid=$!
 form=$(window '^Nembrel 1\.0')
+expect_file "$work/named one_out.txt" 'a\r\nb\r\n'
+box=$(window '^Nembrel$')
+xdotool windowactivate --sync "$box" key Return
+[ ! -e "$work/gone_out.txt" ] || fail "the missing file left gone_out.txt"
 
 open_file "$work/list.txt"
 expect_file "$work/list_out.txt" 'apple\r\nfig\r\npear\r\nplum\r\n'
@@ -75,4 +84,4 @@ done
 kill -0 "$pid" 2>/dev/null && fail "the window did not close"
 wait "$pid"
 pid=""
-echo "window_e2e: both modes and the error box as expected"
+echo "window_e2e: files on the command line, both modes and the error box as expected"
