@@ -9,6 +9,8 @@ namespace dedup {
 
 TextOutput::TextOutput(OutputFile& file, TextEncoding encoding)
     : file_(file), encoding_(encoding) {
+    if (IsWideEncoding(encoding))
+        CatchingOutOfMemory([&] { encoded_.reset(new char[MaxWideOutput(kPiece + 2)]); });
     file_.Write(MarkOf(encoding));
 }
 
@@ -18,24 +20,18 @@ void TextOutput::WriteLine(std::string_view line) {
         file_.Write("\r\n");
         return;
     }
-    // In pieces cut between characters: a long line is not held twice over.
-    constexpr size_t kPiece = size_t{64} << 10;
+    // In pieces cut between characters: a long line is not held twice over. A short
+    // line goes with its CR LF.
     for (size_t at = 0; at < line.size();) {
         size_t end = std::min(line.size(), at + kPiece);
         for (int back = 0; back < 3 && end < line.size() && (line[end] & 0xC0) == 0x80; ++back)
             --end;
-        Put(line.substr(at, end - at));
+        size_t made = EncodeWide(line.substr(at, end - at), encoding_, encoded_.get());
+        if (end == line.size()) made += EncodeWide("\r\n", encoding_, encoded_.get() + made);
+        file_.Write({encoded_.get(), made});
         at = end;
     }
-    Put("\r\n");
-}
-
-void TextOutput::Put(std::string_view utf8) {
-    CatchingOutOfMemory([&] {
-        encoded_.clear();
-        AppendWide(utf8, encoding_, encoded_);
-    });
-    file_.Write(encoded_);
+    if (line.empty()) file_.Write({encoded_.get(), EncodeWide("\r\n", encoding_, encoded_.get())});
 }
 
 }  // namespace dedup

@@ -3,6 +3,7 @@
 // line and its CR LF in UTF-16 or UTF-32 code units when the input was so; else the bytes
 // as they are.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,14 @@ public:
     void WriteLine(std::string_view line);
 
 private:
+    // Lines are encoded in pieces of at most so many bytes, cut between characters.
+    static constexpr size_t kPiece = size_t{64} << 10;
+
     void Put(std::string_view utf8);
 
     OutputFile& file_;
     const TextEncoding encoding_;
-    std::string encoded_;
+    std::unique_ptr<char[]> encoded_;  // room for MaxWideOutput(kPiece) bytes, wide text only
 };
 
 }  // namespace dedup

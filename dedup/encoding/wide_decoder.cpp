@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dedup {
 
 namespace {
@@ -45,11 +49,33 @@ char* PutUtf8(char32_t c, char* out) {
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
 
-// Bits of four UTF-16 units (read little-endian from memory) that are clear when all four
-// are below 0x80.
+// Writes the UTF-16 units below 0x80 at the start of in as bytes, while they come in
+// whole blocks; returns how many units it took.
 template <TextEncoding kEncoding>
-constexpr uint64_t kNotAsciiMask = kEncoding == TextEncoding::Utf16Le ? 0xFF80FF80FF80FF80u
-                                                                       : 0x80FF80FF80FF80FFu;
+size_t NarrowAscii(const unsigned char* in, size_t size, char* out) {
+    size_t units = 0;
+#if defined(__SSE2__)
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; (units + 16) * 2 <= size; units += 16) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + units * 2));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + units * 2 + 16));
+        if constexpr (kEncoding == TextEncoding::Utf16Be) {
+            first = _mm_or_si128(_mm_slli_epi16(first, 8), _mm_srli_epi16(first, 8));
+            second = _mm_or_si128(_mm_slli_epi16(second, 8), _mm_srli_epi16(second, 8));
+        }
+        const __m128i high = _mm_and_si128(_mm_or_si128(first, second), notAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units), _mm_packus_epi16(first, second));
+    }
+#endif
+    const int low = kEncoding == TextEncoding::Utf16Le ? 0 : 1;
+    for (; (units + 1) * 2 <= size; ++units) {
+        const unsigned char* unit = in + units * 2;
+        if (unit[1 - low] != 0 || unit[low] >= 0x80) break;
+        out[units] = static_cast<char>(unit[low]);
+    }
+    return units;
+}
 
 }  // namespace
 
@@ -79,14 +105,11 @@ size_t WideDecoder::DecodeUnits(const unsigned char* in, size_t size, char* out)
     size_t i = 0;
     while (i + kUnit <= size) {
         if constexpr (kUnit == 2) {
-            // Runs of ASCII, the bulk of most lists, four units at a time.
-            while (highSurrogate_ == 0 && i + 8 <= size) {
-                uint64_t units;
-                std::memcpy(&units, in + i, 8);
-                if ((units & kNotAsciiMask<kEncoding>) != 0) break;
-                const int low = kEncoding == TextEncoding::Utf16Le ? 0 : 8;
-                for (int k = 0; k < 4; ++k) *out++ = static_cast<char>(units >> (16 * k + low));
-                i += 8;
+            // Runs of ASCII, the bulk of most lists, many units at a time.
+            if (highSurrogate_ == 0) {
+                const size_t ascii = NarrowAscii<kEncoding>(in + i, size - i, out);
+                i += ascii * 2;
+                out += ascii;
             }
             if (i + kUnit > size) break;
         }

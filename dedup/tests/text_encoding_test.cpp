@@ -116,6 +116,15 @@ TEST_P(MarkedTextTest, CharactersBeyondTheBasicPlaneAndTheEndOfText) {
               Expected(U"a\r\nb😀\r\n"));
 }
 
+// Lines longer than the pieces the output is encoded in, with characters across the cuts.
+TEST_P(MarkedTextTest, LongLinesOfWideCharacters) {
+    const std::u32string yo = U"a" + std::u32string(70000, U'ё');
+    std::u32string smiles = U"b";
+    for (int k = 0; k < 20000; ++k) smiles += U"😀";
+    EXPECT_EQ(Run(smiles + U"\n" + yo + U"\n" + yo + U"\n", DedupMode::KeepOne),
+              Expected(yo + U"\r\n" + smiles + U"\r\n"));
+}
+
 TEST_P(MarkedTextTest, AMarkAloneGivesTheMarkAlone) {
     EXPECT_EQ(Run(U"", DedupMode::KeepOne), "");
     EXPECT_EQ(Run(U"\r\n\n", DedupMode::KeepOne), "");
