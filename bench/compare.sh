@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Side-by-side benchmark of nembrel-bench against sort | uniq.
 #
-#   bench/compare.sh [SIZE...]      sizes among 0.5m 5m 50m ru5m pl5m
+#   bench/compare.sh [SIZE...]      sizes among 0.5m 5m 20m 50m ru5m pl5m
 #                                   (default: 0.5m 5m ru5m pl5m)
 #   RUNS=5 bench/compare.sh 5m      runs of each command per size (default 3, 50m: 1)
 #   bench/compare.sh ext50m         the pass in sorted runs on disk (--memory 256M) against
-#                                   sort -S 256M, on the 50M list; ext200m: --memory 1G on
-#                                   a 200M list (about 4 GB; the pass alone)
+#                                   sort -S 256M, on the 50M list; ext20m: --memory 64M against
+#                                   sort -S 64M on the 20M list; ext200m: --memory 1G on a
+#                                   200M list (about 4 GB; the pass alone)
+#   bench/compare.sh utf16          the 5M list saved as UTF-16 LE (with its mark) beside the
+#                                   same list in UTF-8, in turn; the outputs must hold the
+#                                   same text
 #
 # ru5m is a 5M-line list that is nine tenths Cyrillic, CR LF, sorted under ru_RU.UTF-8;
 # pl5m nine tenths Polish words under pl_PL.UTF-8; the others are the mostly-ASCII lists
@@ -43,6 +47,7 @@ lines_of() {
     case "$1" in
         0.5m) echo 500000 ;;
         5m | ru5m | pl5m) echo 5000000 ;;
+        20m) echo 20000000 ;;
         50m) echo 50000000 ;;
         200m) echo 200000000 ;;
         *) echo "unknown size $1" >&2; exit 2 ;;
@@ -95,11 +100,11 @@ external() {
     for ((run = 1; run <= ${RUNS:-1}; run++)); do
         measure nembrel-ext env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --trace --memory "$memory" "$file"
         grep -q 'external 1' "$results/out.tmp" || { echo "$size: not external" >&2; exit 1; }
-        if [ "$list" = 50m ]; then
+        if [ "$list" = 50m ] || [ "$list" = 20m ]; then
             measure sort-C-S-uniq sh -c "LC_ALL=C sort -f -S $memory -T '$data' '$file' | uniq > /dev/null"
         fi
     done
-    if [ "$list" = 50m ]; then
+    if [ "$list" = 50m ] || [ "$list" = 20m ]; then
         cp "$out" "$data/external_out.tmp"
         measure nembrel-as1G prlimit --as=1073741824 env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
         measure nembrel-in-memory env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --trace "$file"
@@ -112,9 +117,29 @@ external() {
     fi
 }
 
+# utf16: the 5M list in UTF-8 and the same text in UTF-16 LE with its mark, in turn; the
+# UTF-16 output, read back as UTF-8, must be the UTF-8 output.
+utf16() {
+    local file wide
+    file=$(generate 5m)
+    wide="${file%.txt}-utf16.txt"
+    [ -s "$wide" ] || { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$file"; } > "$wide"
+    for ((run = 1; run <= ${RUNS:-3}; run++)); do
+        measure nembrel-utf8 env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
+        measure nembrel-utf16 env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$wide"
+    done
+    if cmp -s <(tail -c +3 "${wide%.txt}_out.txt" | iconv -f UTF-16LE -t UTF-8) "${file%.txt}_out.txt"; then
+        echo "utf16: the same text as the UTF-8 list's output: yes"
+    else
+        echo "utf16: the same text as the UTF-8 list's output: NO"; exit 1
+    fi
+}
+
 raw="$results/raw-$(date +%Y%m%d-%H%M%S).txt"
 for size in "${sizes[@]}"; do
     case "$size" in
+        utf16) utf16; continue ;;
+        ext20m) external ext20m 20m 64M; continue ;;
         ext50m) external ext50m 50m 256M; continue ;;
         ext200m) external ext200m 200m 1G; continue ;;
     esac
@@ -127,7 +152,7 @@ for size in "${sizes[@]}"; do
         # The window pass runs right before or right after the driver, in turn, so that
         # both meet the machine in the same state.
         window=""
-        [ -x "$bin/window-pass-bench" ] && [ "$size" != 50m ] && window=yes
+        [ -x "$bin/window-pass-bench" ] && [ "$size" != 50m ] && [ "$size" != 20m ] && window=yes
         if [ -n "$window" ] && ((run % 2 == 0)); then
             measure window-keep env LC_ALL="$locale" "$bin/window-pass-bench" "$file"
         fi
@@ -138,7 +163,7 @@ for size in "${sizes[@]}"; do
         measure nembrel-drop env LC_ALL="$locale" "$bin/nembrel-bench" --drop-with-original "$file"
         measure sort-C-uniq sh -c "LC_ALL=C sort -f '$file' | uniq > /dev/null"
         measure sort-C-uniq-u sh -c "LC_ALL=C sort -f '$file' | uniq -u > /dev/null"
-        if [ "$size" != 50m ]; then
+        if [ "$size" != 50m ] && [ "$size" != 20m ]; then
             measure sort-utf8-uniq sh -c "LC_ALL=$utf8_locale sort -f '$file' | uniq > /dev/null"
             measure sort-utf8-uniq-u sh -c "LC_ALL=$utf8_locale sort -f '$file' | uniq -u > /dev/null"
         fi
@@ -160,8 +185,8 @@ awk '
         for (key in n) printf "| %s | %s | %d | %.2f | %.0f |\n", substr(key, 1, index(key, " ") - 1), substr(key, index(key, " ") + 1), n[key], W[key], M[key] | "sort -V"
         close("sort -V")
         printf "\n| size | ratio | value |\n|---|---|---|\n"
-        split("0.5m 5m 50m ru5m pl5m", S, " ")
-        for (s = 1; s <= 5; s++) {
+        split("0.5m 5m 20m 50m ru5m pl5m", S, " ")
+        for (s = 1; s <= 6; s++) {
             z = S[s]
             if (!((z " nembrel-keep") in n)) continue
             printf "| %s | wall keep / C sort+uniq | %.3f |\n", z, W[z " nembrel-keep"] / W[z " sort-C-uniq"]
@@ -180,6 +205,17 @@ awk '
         }
         if (("ext50m nembrel-ext") in n && ("ext200m nembrel-ext") in n)
             printf "| ext200m/ext50m | wall --memory 1G 200M / --memory 256M 50M | %.2f |\n", W["ext200m nembrel-ext"] / W["ext50m nembrel-ext"]
+        if (("ext20m nembrel-ext") in n) {
+            printf "| ext20m | wall --memory 64M / C sort -S 64M \\| uniq | %.3f |\n", W["ext20m nembrel-ext"] / W["ext20m sort-C-S-uniq"]
+            printf "| ext20m | peak MiB --memory 64M | %.0f |\n", M["ext20m nembrel-ext"]
+        }
+        if (("utf16 nembrel-utf16") in n) {
+            printf "| utf16 | wall UTF-16 LE / UTF-8, the 5M list | %.3f |\n", W["utf16 nembrel-utf16"] / W["utf16 nembrel-utf8"]
+            printf "| utf16 | pass time UTF-16 LE / UTF-8 | %.3f |\n", P["utf16 nembrel-utf16"] / P["utf16 nembrel-utf8"]
+            printf "| utf16 | peak MiB UTF-16 LE / UTF-8 | %.3f |\n", M["utf16 nembrel-utf16"] / M["utf16 nembrel-utf8"]
+        }
+        if (("5m nembrel-keep") in n && ("20m nembrel-keep") in n)
+            printf "| 20m/5m | wall keep 20m / 5m | %.2f |\n", W["20m nembrel-keep"] / W["5m nembrel-keep"]
         if (("5m nembrel-keep") in n && ("50m nembrel-keep") in n)
             printf "| 50m/5m | wall keep 50m / 5m | %.2f |\n", W["50m nembrel-keep"] / W["5m nembrel-keep"]
     }' "$raw"
