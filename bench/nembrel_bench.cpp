@@ -4,33 +4,27 @@
 // where the time goes. SIZE is the pass's memory budget, as sort -S takes it (bytes, or with
 // K, M, G); without it the pass chooses its own. On failure prints the message to stderr
 // and exits 1; SIGINT and SIGTERM stop the pass cleanly (nothing of it is left) and exit
-// with 130 and 143.
+// with 130 and 143. The command-line driver (cli/) reads the arguments and runs the pass,
+// as it does for nembrel-cli.
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench_platform.h"
-#include "dedup/dedup_pass.h"
-#include "dedup/exceptions.h"
-#include "dedup/memory/memory_budget.h"
+#include "cli/driver_arguments.h"
+#include "cli/pass_driver.h"
+#include "cli/program_entry.h"
+#include "cli/stop_request.h"
 
 namespace {
 
-std::atomic<int> stopSignal{0};
-
-void OnStopSignal(int signal) {
-    stopSignal = signal;
-}
-
-// Counts the position reports, as a window's bar would receive them, and passes a stop
-// signal on to the pass.
-class CountingProgress : public dedup::Progress {
+// Counts the position reports, as a window's bar would receive them, and prints the
+// figures line once the output is written.
+class CountingView : public cli::PassView {
 public:
-    explicit CountingProgress(bool trace) : trace_(trace) {}
-    void SetMin(int32_t) override {}
+    explicit CountingView(bool trace) : trace_(trace) {}
     void SetMax(int32_t max) override { max_ = max; }
     void SetPosition(int32_t position) override {
         ++updates_;
@@ -42,12 +36,22 @@ public:
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
         }
     }
-    bool StopRequested() override { return stopSignal != 0; }
-    long updates() const { return updates_; }
+    void Starting(const std::string&, uint64_t) override {
+        start_ = std::chrono::steady_clock::now();
+    }
+    void Written(const std::string&, const dedup::PassResult& result, double seconds) override {
+        std::printf(
+            "lines %llu distinct %llu written %llu seconds %.3f peak_mib %.1f progress %ld "
+            "external %d runs %u\n",
+            static_cast<unsigned long long>(result.lines),
+            static_cast<unsigned long long>(result.distinct),
+            static_cast<unsigned long long>(result.written), seconds, PeakMemoryMiB(), updates_,
+            result.external ? 1 : 0, result.runs);
+    }
 
 private:
     const bool trace_;
-    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point start_;
     int32_t max_ = 0;
     int tenths_ = 0;
     long updates_ = 0;
@@ -56,54 +60,19 @@ private:
 int Usage() {
     std::fprintf(stderr,
                  "usage: nembrel-bench [--drop-with-original] [--memory SIZE] [--trace] INPUT\n");
-    return 2;
+    return cli::kExitUsage;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    dedup::DedupMode mode = dedup::DedupMode::KeepOne;
-    dedup::PassOptions options;
-    std::string input;
+int ProgramMain(const std::vector<std::string>& arguments) {
     bool trace = false;
-    const std::vector<std::string> args = Arguments(argc, argv);
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--drop-with-original") {
-            mode = dedup::DedupMode::DropWithOriginal;
-        } else if (args[i] == "--memory" && i + 1 < args.size()) {
-            if (!dedup::ParseMemorySize(args[++i], options.memoryBudget)) return Usage();
-        } else if (args[i] == "--trace") {
-            trace = true;
-        } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
-            input = args[i];
-        } else {
-            return Usage();
-        }
-    }
-    if (input.empty()) return Usage();
+    const cli::ParsedArguments parsed = cli::ParseArguments(
+        arguments, {{"--trace", false, [&trace](std::string_view) { return trace = true; }}});
+    if (!parsed.error.empty() || parsed.files.size() != 1) return Usage();
 
-    OnStopRequest(OnStopSignal);
-
-    CountingProgress progress(trace);
-    const auto start = std::chrono::steady_clock::now();
-    dedup::PassResult result;
-    try {
-        result = dedup::RunDedupPass(input, mode, progress, options);
-    } catch (const dedup::EAbort&) {
-        return 128 + stopSignal;
-    } catch (const dedup::Exception& e) {
-        std::fprintf(stderr, "%s\n", e.Message().c_str());
-        return 1;
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    std::printf(
-        "lines %llu distinct %llu written %llu seconds %.3f peak_mib %.1f progress %ld "
-        "external %d runs %u\n",
-        static_cast<unsigned long long>(result.lines),
-        static_cast<unsigned long long>(result.distinct),
-        static_cast<unsigned long long>(result.written), seconds, PeakMemoryMiB(),
-        progress.updates(), result.external ? 1 : 0, result.runs);
-    return 0;
+    cli::WatchStopRequests();
+    CountingView view(trace);
+    // Failures as the bench has always printed them: the core's message alone.
+    return cli::RunPasses(parsed.files, parsed.settings, view, "");
 }

@@ -24,3 +24,10 @@ function(nembrel_add_gtests target)
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
     endif()
 endfunction()
+
+# A test script that runs one of the build's programs as a user would: SCRIPT COMMAND...,
+# where COMMAND is the program, or wine and the program in the Windows build.
+function(nembrel_add_program_test name script target)
+    add_test(NAME ${name} COMMAND ${script} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                                  $<TARGET_FILE:${target}>)
+endfunction()

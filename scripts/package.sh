@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/nembrel_<version>_<arch>.deb from the Release build and
 # checks it: desktop entry and AppStream metainfo validated (offline), lintian without
-# errors, and the package's files listed. Install it with: apt install ./build/nembrel_…deb
+# errors, the package's files listed, and its nembrel-cli run from the files as the
+# package installs them. Install it with: apt install ./build/nembrel_…deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh dpkg-dev file lintian appstream desktop-file-utils
@@ -13,4 +14,15 @@ desktop-file-validate qt/resources/nembrel.desktop
 appstreamcli validate --no-net --strict build/packaging/*.metainfo.xml
 lintian --fail-on error --display-info "$deb"
 dpkg-deb -c "$deb"
+
+# The command line as installed, stripped, with the system's libraries: it must start and
+# tell the package's version.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+version=$(dpkg-deb -f "$deb" Version)
+said=$("$unpacked/usr/bin/nembrel-cli" --version)
+[ "$said" = "nembrel-cli $version" ] || { echo "installed nembrel-cli --version: $said" >&2; exit 1; }
+[ -f "$unpacked/usr/share/man/man1/nembrel-cli.1.gz" ] || { echo "no nembrel-cli(1)" >&2; exit 1; }
+echo "Installed nembrel-cli runs: $said"
 echo "Built and checked $deb"

@@ -1,0 +1,44 @@
+#pragma once
+// The arguments of the command-line programs: the options every program shares (those of
+// the pass), each program's own options, and the file names. GNU's habits: options and
+// files in any order, "--name VALUE" or "--name=VALUE", "--" ends the options, a lone "-"
+// is a file name.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dedup/dedup_pass.h"
+
+namespace cli {
+
+// What the shared options choose for every pass: --drop-with-original (the mode) and
+// --memory SIZE (the budget, as sort -S takes it).
+struct PassSettings {
+    dedup::DedupMode mode = dedup::DedupMode::KeepOne;
+    dedup::PassOptions options;
+};
+
+// An option of one program alone. apply gets the value ("" for a flag) and returns false
+// when it refuses the value.
+struct ProgramOption {
+    std::string name;  // with its dashes: "--trace"
+    bool takesValue = false;
+    std::function<bool(std::string_view value)> apply;
+};
+
+struct ParsedArguments {
+    PassSettings settings;
+    std::vector<std::string> files;
+    // Empty when the arguments are good; otherwise what is wrong with them, a line
+    // without its program name: "unknown option '--size'".
+    std::string error;
+};
+
+// Reads the arguments after the program's name. The first wrong argument ends the
+// reading with its error; whether files are missing is for the program to say.
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
+                               const std::vector<ProgramOption>& programOptions = {});
+
+}  // namespace cli

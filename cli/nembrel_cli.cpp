@@ -1,0 +1,70 @@
+// nembrel-cli [--drop-with-original] [--memory SIZE] [--quiet] FILE...
+// The pass of the window for scripts and machines without a display: each FILE's lines
+// sorted, repeats removed, written beside it. Everything it says goes to standard error;
+// standard output stays empty but for --help and --version.
+
+#include <cstdio>
+
+#include "cli/console_view.h"
+#include "cli/driver_arguments.h"
+#include "cli/error_console.h"
+#include "cli/pass_driver.h"
+#include "cli/program_entry.h"
+#include "cli/stop_request.h"
+#include "nembrel_version.h"
+
+namespace {
+
+constexpr const char* kPrefix = "nembrel-cli: ";
+
+constexpr const char* kHelp =
+    "Usage: nembrel-cli [OPTION]... FILE...\n"
+    "Sort the lines of each FILE case-insensitively in the locale's order and write them,\n"
+    "every repeat removed, beside it: list.txt gives list_out.txt (lines end in CR LF).\n"
+    "The input is never changed; an earlier output is replaced only by a complete one.\n"
+    "\n"
+    "  --drop-with-original  write only the lines that occur once, so a repeated line\n"
+    "                          goes out together with its original\n"
+    "  --memory SIZE         hold at most SIZE of memory (bytes, or with K, M, G, T);\n"
+    "                          a larger list is sorted in runs on disk beside its output\n"
+    "  --quiet               show neither the progress bar nor the lines of figures\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "  --                    end the options: every argument after it is a FILE\n"
+    "\n"
+    "While a pass runs on a terminal, a bar on standard error shows how far it has come.\n"
+    "After each file written, one line on standard error gives its lines read, distinct\n"
+    "and written and the seconds it took; failures are told there too, and nothing is\n"
+    "written on standard output.\n"
+    "Lines are ordered by the collation of LC_ALL, else LC_COLLATE, else LANG.\n"
+    "\n"
+    "Exit status: 0 when every output was written; 1 when a FILE failed (the others are\n"
+    "still done); 2 for wrong arguments; 130 or 143 when stopped by SIGINT (Ctrl+C) or\n"
+    "SIGTERM, which leaves nothing of the file being done and its earlier output as it was.\n";
+
+int UsageError(const std::string& error) {
+    cli::WriteError(kPrefix + error + "\nTry 'nembrel-cli --help' for more information.\n");
+    return cli::kExitUsage;
+}
+
+}  // namespace
+
+int ProgramMain(const std::vector<std::string>& arguments) {
+    bool quiet = false, help = false, version = false;
+    auto flag = [](bool& set) { return [&set](std::string_view) { return set = true; }; };
+    const cli::ParsedArguments parsed =
+        cli::ParseArguments(arguments, {{"--quiet", false, flag(quiet)},
+                                        {"--help", false, flag(help)},
+                                        {"--version", false, flag(version)}});
+    if (!parsed.error.empty()) return UsageError(parsed.error);
+    // Asked for, so on standard output as other tools do (and ASCII, for any console).
+    if (help || version) {
+        std::fputs(help ? kHelp : "nembrel-cli " NEMBREL_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? cli::kExitSuccess : cli::kExitFailure;
+    }
+    if (parsed.files.empty()) return UsageError("no file given");
+
+    cli::WatchStopRequests();
+    cli::ConsoleView view(kPrefix, !quiet && cli::ErrorIsTerminal(), !quiet);
+    return cli::RunPasses(parsed.files, parsed.settings, view, kPrefix);
+}

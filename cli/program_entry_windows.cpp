@@ -1,0 +1,11 @@
+#include <cwchar>
+
+#include "cli/program_entry.h"
+#include "dedup/files/wide_text_windows.h"
+
+// Linked with -municode: the arguments in UTF-16, never through the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(dedup::windows::Narrow(argv[i]));
+    return ProgramMain(arguments);
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Runs nembrel-cli as a script would and checks what it does: a table of argument cases
+# (exit status, standard error word for word, nothing on standard output, which outputs
+# are written and what they hold); then, on Linux, a stop by SIGINT or SIGTERM in the
+# middle of a pass, and the bar, drawn on a terminal but not into a file.
+# Usage: nembrel_cli_e2e.sh [wine] NEMBREL_CLI (under wine: WINEPREFIX set, server started).
+set -uo pipefail
+program=("$@")
+windows=""
+[[ ${program[-1]} == *.exe ]] && windows=yes
+# The order of the lines, and wine's reading of the file names as UTF-8.
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "nembrel_cli_e2e: $*" >&2
+    failures=$((failures + 1))
+}
+
+kept=$'apple\r\nfig\r\npear\r\nplum\r\n'
+dropped=$'fig\r\nplum\r\n'
+try="Try 'nembrel-cli --help' for more information."
+
+# fresh NAME: a new folder with three copies of one list, under names a script may meet.
+fresh() {
+    dir="$work/$1"
+    mkdir -p "$dir"
+    for name in list.txt -list.txt список.txt; do
+        printf 'pear\napple\npear\nfig\r\napple\nplum' > "$dir/$name"
+    done
+}
+
+# row STATUS STDERR OUTPUTS CONTENT ARGUMENTS...: runs the program in a fresh folder; it
+# must exit with STATUS, write exactly STDERR (seconds shown as N) and nothing on
+# standard output, and leave the outputs named in OUTPUTS (one a line), each holding
+# CONTENT, and no other.
+row=0
+row() {
+    local status=$1 stderr=$2 outputs=$3 content=$4
+    shift 4
+    row=$((row + 1))
+    fresh "row$row"
+    local actual=0
+    (cd "$dir" && "${program[@]}" "$@" > "$work/stdout" 2> "$work/stderr") || actual=$?
+    local what="nembrel-cli $*"
+    [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
+    local said
+    said=$(sed -E 's/[0-9]+\.[0-9]+ s$/N s/' "$work/stderr")
+    [ "$said" = "$stderr" ] || fail "$what: standard error $(printf %q "$said"), not $(printf %q "$stderr")"
+    [ ! -s "$work/stdout" ] || fail "$what: wrote on standard output: $(cat "$work/stdout")"
+    local written
+    written=$(cd "$dir" && ls -A | grep _out || true)
+    [ "$written" = "$outputs" ] || fail "$what: left $(printf %q "$written"), not $(printf %q "$outputs")"
+    for output in $written; do
+        [ "$(cat "$dir/$output"; echo .)" = "$content." ] || fail "$what: $output holds $(od -c "$dir/$output")"
+    done
+}
+
+no_file="nembrel-cli: no file given"$'\n'"$try"
+row 2 "$no_file" "" "$kept"
+row 2 "$no_file" "" "$kept" --quiet
+row 2 "nembrel-cli: unknown option '--size'"$'\n'"$try" "" "$kept" --size 1 list.txt
+row 2 "nembrel-cli: unknown option '-list.txt'"$'\n'"$try" "" "$kept" -list.txt
+row 0 "" "-list_out.txt" "$kept" --quiet -- -list.txt
+row 0 "" "-list_out.txt" "$kept" --quiet ./-list.txt
+row 1 "nembrel-cli: Cannot open file missing.txt" "list_out.txt" "$kept" --quiet missing.txt list.txt
+row 2 "nembrel-cli: invalid value '12Q' for --memory"$'\n'"$try" "" "$kept" --memory 12Q list.txt
+row 2 "nembrel-cli: option '--memory' needs a value"$'\n'"$try" "" "$kept" list.txt --memory
+row 0 "" "список_out.txt" "$kept" --quiet список.txt
+row 0 "" "list_out.txt" "$dropped" --quiet --drop-with-original list.txt
+row 0 "" "list_out.txt" "$kept" --quiet --memory=64K list.txt
+# Piped: the line of figures, and no bar.
+row 0 "nembrel-cli: list.txt -> list_out.txt: 6 lines read, 4 distinct, 4 written, N s" \
+    "list_out.txt" "$kept" list.txt
+row 0 "nembrel-cli: list.txt -> list_out.txt: 6 lines read, 4 distinct, 2 written, N s
+nembrel-cli: список.txt -> список_out.txt: 6 lines read, 4 distinct, 2 written, N s" \
+    "list_out.txt
+список_out.txt" "$dropped" --drop-with-original list.txt список.txt
+
+# Standard output in text mode: CR LF on Windows.
+version=$("${program[@]}" --version 2>&1 | tr -d '\r') || fail "--version: exit status $?"
+[[ $version =~ ^nembrel-cli\ [0-9]+\.[0-9]+$ ]] || fail "--version says $(printf %q "$version")"
+help=$("${program[@]}" --help 2>/dev/null | tr -d '\r') || fail "--help: exit status $?"
+[[ $help == "Usage: nembrel-cli [OPTION]... FILE..."* ]] || fail "--help says $(printf %q "$help")"
+
+# A stop in the middle of a pass: a list large enough that the pass, sent through sorted
+# runs on disk by a small budget, is still running when it is stopped. Nothing of the pass
+# is left then, and the earlier output is as it was.
+fresh stop
+awk 'BEGIN { for (i = 0; i < 3000000; i++) printf "line %d of the list %d\n", (i * 7919) % 1000003, i % 7 }' \
+    > "$dir/big.txt"
+stopped_as_expected() {  # WHAT STATUS EXPECTED
+    [ "$2" = "$3" ] || fail "$1: exit status $2, not $3"
+    local left
+    left=$(cd "$dir" && ls -A | tr '\n' ' ')
+    [ "$left" = "-list.txt big.txt big_out.txt list.txt список.txt " ] || fail "$1 left $left"
+    [ "$(cat "$dir/big_out.txt")" = $'earlier\r' ] || fail "$1 changed the earlier output"
+}
+
+if [ -n "$windows" ]; then
+    # Ctrl+C typed on the console, once the bar shows the pass under way. wine makes
+    # script's pseudo-terminal the program's console.
+    printf 'earlier\r\n' > "$dir/big_out.txt"
+    mkfifo "$work/keys"
+    (cd "$dir" && exec script -qefc "$(printf '%q ' "${program[@]}") --memory 4M big.txt" \
+        "$work/typescript" < "$work/keys" > /dev/null) &
+    pid=$!
+    exec 3> "$work/keys"
+    until grep -aq '[1-9]%' "$work/typescript" 2>/dev/null; do
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    printf '\003' >&3
+    status=0
+    wait "$pid" || status=$?
+    exec 3>&-
+    stopped_as_expected "Ctrl+C" "$status" 130
+    [ "$failures" = 0 ] && echo "nembrel_cli_e2e: $row argument cases and Ctrl+C as expected"
+    exit $((failures != 0))
+fi
+
+# SIGINT and SIGTERM once the pass has read half the list.
+size=$(stat -c %s "$dir/big.txt")
+for signal in INT TERM; do
+    printf 'earlier\r\n' > "$dir/big_out.txt"
+    (cd "$dir" && exec "${program[@]}" --quiet --memory 4M big.txt 2> "$work/stderr") &
+    pid=$!
+    read=0
+    while kill -0 "$pid" 2>/dev/null; do
+        read=$(sed -n 's/^rchar: //p' "/proc/$pid/io" 2>/dev/null || echo 0)
+        [ "${read:-0}" -ge $((size / 2)) ] && break
+    done
+    kill "-$signal" "$pid" 2>/dev/null || fail "SIG$signal: the pass had ended before the signal"
+    status=0
+    wait "$pid" || status=$?
+    expected=130
+    [ "$signal" = TERM ] && expected=143
+    stopped_as_expected "SIG$signal" "$status" "$expected"
+    [ ! -s "$work/stderr" ] || fail "SIG$signal: said $(cat "$work/stderr")"
+done
+
+# On a terminal (script's pseudo-terminal, which ends lines in CR LF): the bar from 0 % to
+# 100 %, wiped before the line of figures.
+fresh terminal
+typescript=$(cd "$dir" && script -qec "$(printf '%q ' "${program[@]}") list.txt" /dev/null) ||
+    fail "on a terminal: exit status $?"
+typescript=$(printf %s "$typescript" | tr '\r' '|' | sed -E 's/[0-9]+\.[0-9]+ s/N s/')
+[[ $typescript =~ ^\|\ \ 0%\ \[\.+\]\ +0\ B\ /\ 31\ B\ +--\ B/s\ +--:--\ left ]] ||
+    fail "on a terminal: no bar at 0 % in $typescript"
+[[ $typescript =~ \|100%\ \[#+\]\ +31\ B\ /\ 31\ B ]] || fail "on a terminal: no full bar in $typescript"
+[[ $typescript =~ \|\ +\|nembrel-cli:\ list.txt\ -\>\ list_out.txt:\ 6\ lines\ read,\ 4\ distinct,\ 4\ written,\ N\ s\|$ ]] ||
+    fail "on a terminal: the bar not wiped before the figures in $typescript"
+
+[ "$failures" = 0 ] && echo "nembrel_cli_e2e: $row argument cases, two stops and the terminal bar as expected"
+exit $((failures != 0))
