@@ -87,7 +87,19 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
     return true;
 }
 
+// The locale's collation for the text's character set: Unicode for marked and wide text
+// whatever the locale's own set, else the one the options name, else the locale's.
+std::string CollationLocaleFor(const TextInput& input, const std::string& encoding) {
+    const std::string locale = UserCollationLocaleName();
+    if (input.Encoding() != TextEncoding::Unmarked) return WithUtf8Charset(locale);
+    return encoding.empty() ? locale : WithCharset(locale, encoding);
+}
+
 }  // namespace
+
+bool IsKnownEncoding(std::string_view encoding) {
+    return WideEncodingNamed(encoding) != TextEncoding::Unmarked || IsKnownCharset(encoding);
+}
 
 PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress) {
     return RunDedupPass(inputPath, mode, progress, PassOptions{});
@@ -105,12 +117,9 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     meter.ThrowIfStopRequested();
     const uint64_t budget = std::max(
         options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget(), kMinimumBudget);
-    TextInput input(file);
-    TextOutput text(output, input.Encoding());
-    // Marked text is Unicode whatever the locale's own character set.
-    LineCollator collator(input.Encoding() == TextEncoding::Unmarked
-                              ? UserCollationLocaleName()
-                              : WithUtf8Charset(UserCollationLocaleName()));
+    TextInput input(file, WideEncodingNamed(options.encoding));
+    TextOutput text(output, input.Encoding(), input.HasMark());
+    LineCollator collator(CollationLocaleFor(input, options.encoding));
 
     PassResult result;
     KeptLines kept(text, mode, result);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dedup/progress.h"
 #include "dedup/tuning.h"
@@ -28,8 +29,17 @@ struct PassOptions {
     // DefaultMemoryBudget(). A file whose pass fits is sorted in memory; a larger one in
     // sorted runs on disk, in the output's folder, with the same output.
     uint64_t memoryBudget = 0;
+    // The encoding of an input without a byte-order mark, by name; "" for the bytes as they
+    // are, in the locale's character set. A wide one ("UTF-16LE", "UTF-32BE") is read as
+    // that text in UTF-8 would be and the output written in it, without a mark; any other
+    // (IsKnownEncoding: "UTF-8", "KOI8-R", "CP866") is the character set lines are collated
+    // in, their bytes written as they are. A file with a mark is read by its mark.
+    std::string encoding;
     Tuning tuning;
 };
+
+// True when PassOptions::encoding may name encoding on this platform.
+bool IsKnownEncoding(std::string_view encoding);
 
 // Sorts the lines of inputPath and writes the kept lines, in line order, each followed by
 // CR LF, to OutputFileOnDisk(OutputFileNameFor(inputPath)). Empty lines are never

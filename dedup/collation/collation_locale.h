@@ -27,6 +27,14 @@ CollationLocale ParseLocaleName(std::string_view posixName);
 // the locale's own set, as a file with a byte-order mark is.
 std::string WithUtf8Charset(std::string_view posixName);
 
+// The same locale with charset as its character set ("ru_RU.UTF-8", "KOI8-R" gives
+// "ru_RU.KOI8-R").
+std::string WithCharset(std::string_view posixName, std::string_view charset);
+
+// True when the platform's collation can decode charset (a name its converters know,
+// "KOI8-R", "CP866", "windows-1251"). On Windows: UTF-8 only.
+bool IsKnownCharset(std::string_view charset);
+
 // For an 8-bit character set, the bytes that the C library's converter rejects when they
 // stand alone (CP1251 0x98): the system holds them to be no character at all, though
 // a converter's tables may map them to a control character. All false when the C library

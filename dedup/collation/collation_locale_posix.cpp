@@ -1,4 +1,5 @@
 #include <iconv.h>
+#include <unicode/ucnv.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -81,6 +82,21 @@ std::array<bool, 256> UnassignedBytes(const std::string& charset) {
     }
     iconv_close(converter);
     return unassigned;
+}
+
+bool IsKnownCharset(std::string_view charset) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(std::string(charset).c_str(), &status);
+    if (converter == nullptr) return false;
+    // Lines end at the bytes CR and LF, so a set must read them, and ASCII, as ASCII
+    // does: never UTF-16 or EBCDIC.
+    const char ascii[] = "\r\nAz09";
+    UChar decoded[8];
+    const int32_t length = ucnv_toUChars(converter, decoded, 8, ascii, 6, &status);
+    const bool asciiSame = U_SUCCESS(status) && ucnv_getMinCharSize(converter) == 1 &&
+                           length == 6 && std::equal(ascii, ascii + 6, decoded);
+    ucnv_close(converter);
+    return asciiSame;
 }
 
 }  // namespace dedup

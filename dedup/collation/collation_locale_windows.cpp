@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "dedup/collation/collation_locale.h"
 
@@ -31,6 +32,14 @@ CollationLocale ParseLocaleName(std::string_view name) {
 
 std::array<bool, 256> UnassignedBytes(const std::string&) {
     return {};  // every byte of an ANSI code page decodes to some character
+}
+
+bool IsKnownCharset(std::string_view charset) {
+    std::string folded;
+    for (const char c : charset) {
+        if (c != '-' && c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return folded == "utf8";
 }
 
 }  // namespace dedup

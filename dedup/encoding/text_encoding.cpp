@@ -1,5 +1,8 @@
 #include "dedup/encoding/text_encoding.h"
 
+#include <cctype>
+#include <string>
+
 namespace dedup {
 
 namespace {
@@ -22,6 +25,18 @@ TextMark FindTextMark(std::string_view start) {
         if (start.substr(0, mark.size()) == mark) return {encoding, mark.size()};
     }
     return {};
+}
+
+TextEncoding WideEncodingNamed(std::string_view name) {
+    std::string folded;
+    for (const char c : name) {
+        if (c != '-' && c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (folded == "utf16le") return TextEncoding::Utf16Le;
+    if (folded == "utf16be") return TextEncoding::Utf16Be;
+    if (folded == "utf32le") return TextEncoding::Utf32Le;
+    if (folded == "utf32be") return TextEncoding::Utf32Be;
+    return TextEncoding::Unmarked;
 }
 
 std::string_view MarkOf(TextEncoding encoding) {

@@ -28,6 +28,10 @@ TextMark FindTextMark(std::string_view start);
 // The bytes of the encoding's mark ("" for Unmarked).
 std::string_view MarkOf(TextEncoding encoding);
 
+// The wide encoding a name gives ("UTF-16LE", "utf-16be", "utf32le"; case, hyphens and
+// underscores aside), else Unmarked.
+TextEncoding WideEncodingNamed(std::string_view name);
+
 // True for UTF-16 and UTF-32, whose text is turned into UTF-8 as it is read.
 inline bool IsWideEncoding(TextEncoding encoding) {
     return encoding != TextEncoding::Unmarked && encoding != TextEncoding::Utf8;

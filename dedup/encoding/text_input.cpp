@@ -17,7 +17,7 @@ constexpr size_t kMarkBytes = 4;
 
 }  // namespace
 
-TextInput::TextInput(InputFile& file) : file_(file) {
+TextInput::TextInput(InputFile& file, TextEncoding unmarked) : file_(file), unmarked_(unmarked) {
     CatchingOutOfMemory([&] {
         ReadStart();
         if (!IsWideEncoding(mark_.encoding)) {
@@ -43,6 +43,7 @@ void TextInput::ReadStart() {
         got += more;
     }
     mark_ = FindTextMark(std::string_view(start, got));
+    if (mark_.encoding == TextEncoding::Unmarked) mark_.encoding = unmarked_;
     decoded_.clear();
     handedOut_ = 0;
     ended_ = got < kMarkBytes;

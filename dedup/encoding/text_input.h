@@ -18,13 +18,16 @@ namespace dedup {
 class TextInput {
 public:
     // Reads the mark at the start of file (opened, at its start), and for wide text the
-    // first piece. Throws as InputFile::Read, and EOutOfResources "Unable to insert a
-    // line" when memory runs out.
-    explicit TextInput(InputFile& file);
+    // first piece. Text without a mark is in unmarked (a wide encoding, or Unmarked for
+    // the bytes as they are). Throws as InputFile::Read, and EOutOfResources "Unable to
+    // insert a line" when memory runs out.
+    explicit TextInput(InputFile& file, TextEncoding unmarked = TextEncoding::Unmarked);
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
 
     TextEncoding Encoding() const { return mark_.encoding; }
+    // True when the file begins with the encoding's mark.
+    bool HasMark() const { return mark_.length != 0; }
 
     // The text's size in bytes: exact for text read as it is (what the file held when it
     // was opened, less the mark); for wide text an estimate from the first piece.
@@ -47,6 +50,7 @@ private:
     bool DecodePiece(const WorkTick& waiting);
 
     InputFile& file_;
+    const TextEncoding unmarked_;
     TextMark mark_;
     uint64_t size_ = 0;
     std::unique_ptr<WideDecoder> decoder_;  // wide text only

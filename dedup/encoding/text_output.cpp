@@ -7,11 +7,11 @@
 
 namespace dedup {
 
-TextOutput::TextOutput(OutputFile& file, TextEncoding encoding)
+TextOutput::TextOutput(OutputFile& file, TextEncoding encoding, bool withMark)
     : file_(file), encoding_(encoding) {
     if (IsWideEncoding(encoding))
         CatchingOutOfMemory([&] { encoded_.reset(new char[MaxWideOutput(kPiece + 2)]); });
-    file_.Write(MarkOf(encoding));
+    if (withMark) file_.Write(MarkOf(encoding));
 }
 
 void TextOutput::WriteLine(std::string_view line) {

@@ -1,5 +1,5 @@
 #pragma once
-// The output's lines in the input's encoding: the same byte-order mark first, then each
+// The output's lines in the input's encoding: the same byte-order mark first (when it had one), then each
 // line and its CR LF in UTF-16 or UTF-32 code units when the input was so; else the bytes
 // as they are.
 
@@ -14,8 +14,8 @@ namespace dedup {
 
 class TextOutput {
 public:
-    // Writes encoding's mark. Throws as OutputFile::Write.
-    TextOutput(OutputFile& file, TextEncoding encoding);
+    // Writes encoding's mark when withMark. Throws as OutputFile::Write.
+    TextOutput(OutputFile& file, TextEncoding encoding, bool withMark = true);
 
     // Writes line (UTF-8 for wide encodings), then CR LF. Throws as OutputFile::Write.
     void WriteLine(std::string_view line);

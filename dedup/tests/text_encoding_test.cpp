@@ -242,3 +242,39 @@ TEST(MarkedTextOrder, Utf16SortsByTheLocaleWhateverItsCharsetInMemoryAndOnDisk) 
 
 }  // namespace
 }  // namespace dedup
+
+namespace dedup {
+namespace {
+
+// An encoding named for a file without a mark: wide text is read and written back in it,
+// without a mark; a character set is what lines are collated in; a mark still wins.
+TEST(NamedEncoding, ReadsTextWithoutAMarkInTheNamedEncoding) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    testing::NullProgress progress;
+    const auto run = [&](const std::string& content, const char* encoding) {
+        WriteFile(dir / "list.txt", content);
+        PassOptions options;
+        options.encoding = encoding;
+        RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
+        return ReadFile(dir / "list_out.txt");
+    };
+    EXPECT_EQ(run(Le(U"b\na\nb\n"), "UTF-16LE"), Le(U"a\r\nb\r\n"));
+    EXPECT_EQ(run(Encode(U"b\na\n", TextEncoding::Utf32Be), "utf-32be"),
+              Encode(U"a\r\nb\r\n", TextEncoding::Utf32Be));
+    EXPECT_EQ(run("\xEF\xBB\xBF" "b\na\n", "UTF-16LE"), "\xEF\xBB\xBF" "a\r\nb\r\n");
+
+    // KOI8-R: я is 0xD1, Я 0xF1, а 0xC1 — read as CP1252 they would sort as Ñ, ñ, Á.
+    if (!IsKnownEncoding("KOI8-R")) GTEST_SKIP() << "no KOI8-R converter here";
+    EXPECT_EQ(run("\xD1\n\xC1\nzebra\n\xF1\n", "KOI8-R"), "zebra\r\n\xC1\r\n\xD1\r\n\xF1\r\n");
+}
+
+TEST(NamedEncoding, KnowsWideNamesAndThePlatformsCharacterSets) {
+    for (const char* name : {"UTF-16LE", "utf-16be", "UTF32LE", "utf_32_be", "UTF-8"})
+        EXPECT_TRUE(IsKnownEncoding(name)) << name;
+    for (const char* name : {"", "UTF-16", "no-such-encoding"})
+        EXPECT_FALSE(IsKnownEncoding(name)) << name;
+}
+
+}  // namespace
+}  // namespace dedup
