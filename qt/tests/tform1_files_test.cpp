@@ -1,8 +1,9 @@
 // The window given files rather than asked for one: named on the command line at start-up,
 // dropped on the window (one or several), run one after the other with one bar and one
 // error box; a drop refused while a pass runs; Escape in the middle of several files.
-// Drops are synthetic drag events sent to the window; on Qt's xcb platform keys go
-// through the X server.
+// Drops are synthetic drag events sent to the window and, on a real X server, real drags
+// from a second X client with the mouse moved through the server (xdotool); on Qt's xcb
+// platform keys go through the X server too.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -265,6 +267,75 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), form_->Button1);
         QTest::qWait(100);
         QCOMPARE(boxes.texts, QStringList());
+    }
+
+    // On a real X server, files dragged from another program (a second X client, the mouse
+    // moved through the server) are taken and done; while a pass runs the same drag is
+    // refused, and the program it came from is told so.
+    void realDragFromAnotherProgram_data() {
+        QTest::addColumn<bool>("duringAPass");
+        QTest::newRow("window idle") << false;
+        QTest::newRow("during a pass") << true;
+    }
+    void realDragFromAnotherProgram() {
+        if (!OnX11()) QSKIP("a drag between programs needs a real X server");
+        QFETCH(bool, duringAPass);
+        const QString a = dir_.filePath("a.txt"), b = dir_.filePath("b.txt");
+        QVERIFY(WriteAll(a, "b\na\nb\n"));
+        QVERIFY(WriteAll(b, "y\nx\n"));
+        HeldPass held;
+        if (duringAPass) {
+            QVERIFY(WriteAll(dir_.filePath("held.txt"), DistinctLines(20000)));
+            form_->PassRunner1->SetPass(held.Pass());
+            QVERIFY(form_->RunFiles({Native(dir_.filePath("held.txt"))}));
+            QTRY_VERIFY(held.Held());
+        }
+
+        QProcess source;
+        source.start(NEMBREL_DRAG_SOURCE, {a, b});
+        QVERIFY(QTest::qWaitFor([&] { return source.canReadLine(); }, 10000));
+        const QStringList ready = QString(source.readLine()).trimmed().split(' ');
+        QCOMPARE(ready.value(0), QString("ready"));
+        const QPoint from(ready.value(1).toInt(), ready.value(2).toInt());
+        const QPoint to = form_->mapToGlobal(form_->rect().center());
+        // Pressed on the source, moved in steps onto the window, released there.
+        QStringList mouse = {"mousemove",
+                             QString::number(from.x()),
+                             QString::number(from.y()),
+                             "sleep",
+                             "0.2",
+                             "mousedown",
+                             "1"};
+        for (int step = 1; step <= 20; ++step) {
+            const QPoint at = from + (to - from) * step / 20;
+            mouse << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
+                  << "0.05";
+        }
+        mouse << "sleep"
+              << "0.3"
+              << "mouseup"
+              << "1";
+        QProcess xdotool;
+        xdotool.start("xdotool", mouse);
+        QVERIFY(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return source.canReadLine(); }, 10000));
+        const QString answer = QString(source.readLine()).trimmed();
+
+        if (duringAPass) {
+            QCOMPARE(answer, QString("dropped 0"));
+            form_->PassRunner1->RequestStop();
+            QVERIFY(WaitForPassEnd(form_));
+            QCOMPARE(FilesIn(dir_.path()), (QStringList{"a.txt", "b.txt", "held.txt"}));
+        } else {
+            QCOMPARE(answer, QString("dropped 1"));
+            // The source may hear of the drop before the window has served it.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir_.filePath("b_out.txt")), 10000);
+            QVERIFY(WaitForPassEnd(form_));
+            QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("a\r\nb\r\n"));
+            QCOMPARE(ReadAll(dir_.filePath("b_out.txt")), QByteArray("x\r\ny\r\n"));
+        }
+        source.kill();
+        source.waitForFinished();
     }
 
 private:
