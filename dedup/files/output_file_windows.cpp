@@ -21,6 +21,18 @@ HANDLE Handle(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
+// Marks the file to be deleted when its last handle closes (true), or to stay (false).
+// Marked, it goes also when the process is killed or crashes, as an unnamed file does on
+// Linux (the mark is not kept on disk: a power cut still leaves it). A marked file cannot
+// be moved or replaced by its path (Windows refuses to open it), and moving it by its
+// handle would only carry the mark to the new name: it is unmarked first.
+bool SetDeletedOnClose(HANDLE file, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -46,9 +58,13 @@ OutputFile::OutputFile(std::string path, const std::string&)
     // The pass's own file has a short name, so a name too long for the folder would only
     // fail at the end, after the whole list was read and sorted: check it now.
     if (windows::Widen(ExtractFileName(path_)).size() > kLongestName) CreateFailed(ENAMETOOLONG);
-    const HANDLE file =
-        windows::CreateOwnFile(ExtractFilePath(path_), GENERIC_WRITE, 0, kSuffix, temporaryPath_);
+    const HANDLE file = windows::CreateOwnFile(ExtractFilePath(path_), GENERIC_WRITE | DELETE, 0,
+                                               kSuffix, temporaryPath_);
     if (file == INVALID_HANDLE_VALUE) CreateFailed(windows::ErrorNumber(GetLastError()));
+    // Not FILE_FLAG_DELETE_ON_CLOSE, which the disposition cannot take back, and Commit
+    // must keep the file. Where the file system refuses the mark, the file is an ordinary
+    // hidden one: removed on every failure, left behind only by a kill.
+    SetDeletedOnClose(file, true);
     // A C library descriptor owns the handle from here on.
     fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (fd_ < 0) {
@@ -86,6 +102,9 @@ void OutputFile::Commit() {
     // On disk before it takes the name: a crash must never leave an empty or partial file
     // where a good output stood.
     if (!FlushFileBuffers(Handle(fd_))) WriteFailed(windows::ErrorNumber(GetLastError()));
+    // Kept from here on: a kill between this and the move leaves the finished file under
+    // its hidden name, the one moment it can.
+    if (!SetDeletedOnClose(Handle(fd_), false)) WriteFailed(windows::ErrorNumber(GetLastError()));
     _close(fd_);
     fd_ = -1;
     if (!PutInPlace(windows::Widen(temporaryPath_), windows::Widen(path_)))
