@@ -231,6 +231,13 @@ private:
         Entries& ranked = groups.ranked;
         size_t rankedCount = 0;
         for (size_t in : rankedIn) rankedCount += in;
+        // Every line keyed (the system's collation on Windows): the array is theirs as it
+        // stands, where a copy would take a second with no look at the tick.
+        if (rankedCount == 0) {
+            groups.keyed = std::move(ranked);
+            ranked = {};
+            return;
+        }
         groups.keyed.reserve(ranked.size() - rankedCount);
         for (size_t s = 0, to = 0; s < rankedIn.size(); ++s) {
             SortEntry* from = ranked.data() + otherStarts[s];
@@ -501,7 +508,16 @@ private:
             }
             entries[k].prefix = prefix;
             entries[k].extra = static_cast<uint32_t>(k);
-            if ((k - keyBounds_[share]) % kTickKeys == kTickKeys - 1) Done(kTickKeys);
+            if ((k - keyBounds_[share]) % kTickKeys == kTickKeys - 1) {
+                // Growing the keys by doubling copies them all at once, with no look at
+                // the tick (a second for millions of keys under wine): once the first keys
+                // show their size, room for the whole share, an eighth to spare.
+                if (k - keyBounds_[share] == kTickKeys - 1) {
+                    const size_t keys = keyBounds_[share + 1] - keyBounds_[share];
+                    arena.bytes.reserve(arena.bytes.size() / kTickKeys * keys / 8 * 9);
+                }
+                Done(kTickKeys);
+            }
         }
     }
 

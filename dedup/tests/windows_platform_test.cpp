@@ -1,9 +1,11 @@
 // What only the Windows build does: paths with drives and backslashes, the input shared for
-// reading only, the output's faults as Windows has them, and the system's collation.
+// reading only, the output's faults as Windows has them, the system's collation, and a
+// stop while the lines' sort keys are made and sorted.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -166,6 +168,11 @@ public:
         if (slot_ != nullptr) Swap(saved_);
     }
     bool Patched() const { return slot_ != nullptr; }
+    // The function that stood in the slot.
+    template <typename Function>
+    Function* Original() const {
+        return reinterpret_cast<Function*>(saved_);
+    }
 
 private:
     ULONG_PTR Swap(ULONG_PTR value) {
@@ -235,6 +242,62 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "Cannot sort lines: LCMapStringEx failed with error 87"}),
     [](const auto& info) { return std::string(info.param.call); });
+
+// A stop inside the sort by keys, where every line goes on Windows: asked once a quarter of
+// the keys are made, or as the last is made (the comparison sort of the keys sees it), the
+// pass ends with EAbort before writing a line, and leaves the earlier output as it was and
+// nothing of its own.
+std::atomic<int> keysMade{0};
+std::atomic<int> stopAtKey{-1};
+std::atomic<bool> stopAsked{false};
+decltype(&LCMapStringEx) systemMap = nullptr;
+
+int WINAPI CountingMap(LPCWSTR locale, DWORD flags, LPCWSTR source, int length, LPWSTR key,
+                       int size, LPNLSVERSIONINFO version, LPVOID reserved, LPARAM handle) {
+    const int made = systemMap(locale, flags, source, length, key, size, version, reserved, handle);
+    if (key != nullptr && ++keysMade == stopAtKey) stopAsked = true;
+    return made;
+}
+
+class StopWhenAsked : public testing::NullProgress {
+public:
+    void SetPosition(int32_t position) override { highest = std::max(highest, position); }
+    bool StopRequested() override { return stopAsked; }
+    int32_t highest = 0;
+};
+
+TEST(WindowsStop, InsideTheSortByKeysEndsThePass) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", testing::MixedScriptLines(40000));
+    const ImportPatch patch("LCMapStringEx", reinterpret_cast<void*>(&CountingMap));
+    ASSERT_TRUE(patch.Patched());
+    systemMap = patch.Original<int WINAPI(LPCWSTR, DWORD, LPCWSTR, int, LPWSTR, int,
+                                          LPNLSVERSIONINFO, LPVOID, LPARAM)>();
+    // Whole passes first: the earlier output, and how many keys a pass makes once the
+    // locale's first collator has made its own.
+    stopAtKey = -1;
+    ASSERT_EQ(PassFailure(dir / "in.txt", testing::AllCoresOptions()), "");
+    const std::string earlier = ReadFile(dir / "in_out.txt");
+    keysMade = 0;
+    ASSERT_EQ(PassFailure(dir / "in.txt", testing::AllCoresOptions()), "");
+    const int keys = keysMade;
+    ASSERT_GT(keys, 10000);
+
+    for (const int stopAt : {keys / 4, keys}) {
+        SCOPED_TRACE(stopAt);
+        keysMade = 0;
+        stopAtKey = stopAt;
+        stopAsked = false;
+        StopWhenAsked progress;
+        EXPECT_THROW(
+            RunDedupPass(dir / "in.txt", DedupMode::KeepOne, progress, testing::AllCoresOptions()),
+            EAbort);
+        EXPECT_TRUE(stopAsked);
+        EXPECT_LT(progress.highest, 850000);  // where the sort ends: no line was written
+        EXPECT_EQ(ReadFile(dir / "in_out.txt"), earlier);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.txt", "in_out.txt"}));
+    }
+}
 
 }  // namespace
 }  // namespace dedup
