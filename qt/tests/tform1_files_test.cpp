@@ -254,6 +254,7 @@ private slots:
                                  Native(dir_.filePath("c.txt"))}));
         QTRY_VERIFY(held.Held());
         QVERIFY(QTest::qWaitForWindowActive(form_));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form_->windowHandle());
         QVERIFY(PressKeys("Escape", QKeySequence(Qt::Key_Escape)));
         QVERIFY(WaitForPassEnd(form_));
 

@@ -79,6 +79,9 @@ private slots:
         // Offscreen, no window manager hands the activation back when the dialog closes.
         if (!OnX11()) form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_));
+        // The key goes to the focus window, which can lag behind the activation: until it
+        // follows, Escape would reach the hidden dialog.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), form_->windowHandle());
 
         QVERIFY(!form_->Button1->isEnabled());
         QVERIFY(!form_->CheckBox1->isEnabled());
