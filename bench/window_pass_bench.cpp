@@ -86,26 +86,20 @@ int main(int argc, char** argv) {
     PassRunner runner(&bar);
     int status = 0;
     Clock::time_point stopRequested{}, ended{};
-    QObject::connect(&runner, &PassRunner::Finished,
-                     [&](const dedup::PassResult& result, const std::exception_ptr& failure) {
-                         ended = Clock::now();
-                         ReleaseFreeHeap();
-                         if (failure) {
-                             try {
-                                 std::rethrow_exception(failure);
-                             } catch (const dedup::EAbort&) {
-                                 std::printf("stopped\n");
-                             } catch (const dedup::Exception& e) {
-                                 std::fprintf(stderr, "%s\n", e.what());
-                                 status = 1;
-                             }
-                         } else {
-                             std::printf("lines %llu ",
-                                         static_cast<unsigned long long>(result.lines));
-                         }
-                         // Idle a moment, as the window would, before measuring.
-                         QTimer::singleShot(1000, &application, &QApplication::quit);
-                     });
+    QObject::connect(&runner, &PassRunner::Finished, [&](const shell::BatchOutcome& outcome) {
+        ended = Clock::now();
+        ReleaseFreeHeap();
+        if (outcome.stopped) {
+            std::printf("stopped\n");
+        } else if (!outcome.failures.empty()) {
+            std::fprintf(stderr, "%s\n", outcome.failures.front().message.c_str());
+            status = 1;
+        } else {
+            std::printf("written %zu ", outcome.written.size());
+        }
+        // Idle a moment, as the window would, before measuring.
+        QTimer::singleShot(1000, &application, &QApplication::quit);
+    });
     if (stopAfter >= 0) {
         QTimer::singleShot(static_cast<int>(stopAfter * 1000), [&] {
             stopRequested = Clock::now();
@@ -114,7 +108,7 @@ int main(int argc, char** argv) {
     }
     const double rssBefore = StatusMiB("VmRSS");
     const auto start = Clock::now();
-    runner.Start(argv[arg], drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne);
+    runner.Start({argv[arg]}, drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne);
     application.exec();
     std::printf("seconds %.3f repaints %d steps %d busy %.3f", Seconds(ended - start), bar.paints,
                 steps, determinate == Clock::time_point{} ? -1.0 : Seconds(determinate - start));

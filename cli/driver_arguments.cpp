@@ -18,6 +18,12 @@ std::vector<ProgramOption> SharedOptions(PassSettings& settings) {
          [&settings](std::string_view size) {
              return dedup::ParseMemorySize(size, settings.options.memoryBudget);
          }},
+        {"--encoding", true,
+         [&settings](std::string_view name) {
+             if (!dedup::IsKnownEncoding(name)) return false;
+             settings.options.encoding = std::string(name);
+             return true;
+         }},
     };
 }
 

@@ -13,8 +13,10 @@
 
 namespace cli {
 
-// What the shared options choose for every pass: --drop-with-original (the mode) and
-// --memory SIZE (the budget, as sort -S takes it).
+// What the shared options choose for every pass: --drop-with-original (the mode),
+// --memory SIZE (the budget, as sort -S takes it) and --encoding NAME (the encoding of a
+// file without a byte-order mark: UTF-16LE, KOI8-R, ...; one the platform does not know is
+// an invalid value).
 struct PassSettings {
     dedup::DedupMode mode = dedup::DedupMode::KeepOne;
     dedup::PassOptions options;

@@ -1,4 +1,4 @@
-// nembrel-cli [--drop-with-original] [--memory SIZE] [--quiet] FILE...
+// nembrel-cli [--drop-with-original] [--memory SIZE] [--encoding NAME] [--quiet] FILE...
 // The pass of the window for scripts and machines without a display: each FILE's lines
 // sorted, repeats removed, written beside it. Everything it says goes to standard error;
 // standard output stays empty but for --help and --version.
@@ -27,6 +27,10 @@ constexpr const char* kHelp =
     "                          goes out together with its original\n"
     "  --memory SIZE         hold at most SIZE of memory (bytes, or with K, M, G, T);\n"
     "                          a larger list is sorted in runs on disk beside its output\n"
+    "  --encoding NAME       read a FILE without a byte-order mark as NAME: UTF-16LE,\n"
+    "                          UTF-16BE, UTF-32LE, UTF-32BE (the output is written in it),\n"
+    "                          or a character set to collate its lines in, as KOI8-R or\n"
+    "                          CP866 (the lines are written as they are)\n"
     "  --quiet               show neither the progress bar nor the lines of figures\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"

@@ -14,6 +14,7 @@ struct ArgumentsCase {
     dedup::DedupMode mode = dedup::DedupMode::KeepOne;
     uint64_t memoryBudget = 0;
     bool flag = false;  // --flag, the program's own option
+    std::string encoding;
 };
 
 void PrintTo(const ArgumentsCase& c, std::ostream* os) {
@@ -33,6 +34,7 @@ TEST_P(ParseArgumentsTest, ReadsSharedAndOwnOptionsAndFiles) {
     EXPECT_EQ(parsed.settings.mode, GetParam().mode);
     EXPECT_EQ(parsed.settings.options.memoryBudget, GetParam().memoryBudget);
     EXPECT_EQ(flag, GetParam().flag);
+    EXPECT_EQ(parsed.settings.options.encoding, GetParam().encoding);
 }
 
 using dedup::DedupMode;
@@ -61,7 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{{"--memory", "12Q", "a.txt"}, {}, "invalid value '12Q' for --memory"},
         ArgumentsCase{{"--memory=0", "a.txt"}, {}, "invalid value '0' for --memory"},
         ArgumentsCase{{"--level=low"}, {}, "invalid value 'low' for --level"},
-        ArgumentsCase{{"--flag=yes"}, {}, "option '--flag' takes no value"}));
+        ArgumentsCase{{"--flag=yes"}, {}, "option '--flag' takes no value"},
+        // An encoding for files without a mark: wide ones everywhere, character sets as
+        // the platform's converters know them.
+        ArgumentsCase{{"--encoding", "utf-16le", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0,
+                      false, "utf-16le"},
+        ArgumentsCase{{"--encoding=UTF-32BE", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0,
+                      false, "UTF-32BE"},
+        ArgumentsCase{{"--encoding", "no-such", "a.txt"}, {}, "invalid value 'no-such' for --encoding"},
+        ArgumentsCase{{"--encoding=UTF-16", "a.txt"}, {}, "invalid value 'UTF-16' for --encoding"}));
 
 }  // namespace
 }  // namespace cli

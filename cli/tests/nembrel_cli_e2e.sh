@@ -68,6 +68,7 @@ row 1 "nembrel-cli: Cannot open file missing.txt" "list_out.txt" "$kept" --quiet
 row 2 "nembrel-cli: invalid value '12Q' for --memory"$'\n'"$try" "" "$kept" --memory 12Q list.txt
 row 2 "nembrel-cli: option '--memory' needs a value"$'\n'"$try" "" "$kept" list.txt --memory
 row 0 "" "список_out.txt" "$kept" --quiet список.txt
+row 2 "nembrel-cli: invalid value 'no-such' for --encoding"$'\n'"$try" "" "$kept" --encoding no-such list.txt
 row 0 "" "list_out.txt" "$dropped" --quiet --drop-with-original list.txt
 row 0 "" "list_out.txt" "$kept" --quiet --memory=64K list.txt
 # Piped: the line of figures, and no bar.
