@@ -59,8 +59,9 @@ bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& 
 bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, const Tuning& tuning,
                   PassMeter& meter, KeptLines& kept, PassResult& result) {
     meter.BeginPhase(kReadShare, input.Size());
-    const FileBuffer buffer = FileBuffer::ReadWhole(input, meter.Ticker());
-    const std::string_view text = buffer.Text();
+    const std::optional<FileBuffer> buffer = FileBuffer::ReadWhole(input, meter.Ticker(), budget);
+    if (!buffer) return false;  // UTF-16 or UTF-32 text larger than its first piece showed
+    const std::string_view text = buffer->Text();
     const size_t lines = EstimateLineCount(text);
     if (!FitsInMemory(text.size(), lines, budget, tuning)) return false;
     meter.BeginPhase(kCountShare, text.size());

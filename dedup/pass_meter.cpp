@@ -20,6 +20,10 @@ void PassMeter::BeginPhase(double share, uint64_t units) {
     MoveTo(static_cast<int64_t>(phaseStart_ * max_));
 }
 
+void PassMeter::ResizePhase(uint64_t units) {
+    phaseUnits_ = std::max<uint64_t>(units, 1);
+}
+
 void PassMeter::Tick(uint64_t units) {
     ThrowIfStopRequested();
     const uint64_t done = done_.fetch_add(units, std::memory_order_relaxed) + units;

@@ -29,6 +29,10 @@ public:
     // units of work.
     void BeginPhase(double share, uint64_t units);
 
+    // Changes the phase's units, when what it had was an estimate; the bar never goes
+    // back. Only on the thread that made the meter.
+    void ResizePhase(uint64_t units);
+
     // Adds units done in the phase. May be called from any of the pass's threads; only
     // the thread that made the meter moves the bar (Tick(0) there shows what the others
     // added). Throws EAbort when a stop is asked.

@@ -65,13 +65,24 @@ CollationRanks::ByteTable ByteTableOf(UConverter* converter, const std::string& 
     return table;
 }
 
-// The converter of a Windows code page, or null when ICU does not know it.
-icu::LocalUConverterPointer OpenCodePage(int codePage) {
+// The converter of a character set, or null when ICU does not know it. What is no
+// character reads as U+FFFD: some converters (Shift JIS) would give U+001A, the control
+// SUB, for their one-byte substitute, and the collation ignores it.
+icu::LocalUConverterPointer OpenConverter(const std::string& charset) {
     UErrorCode status = U_ZERO_ERROR;
-    const std::string name = "windows-" + std::to_string(codePage);
-    icu::LocalUConverterPointer converter(ucnv_open(name.c_str(), &status));
-    if (U_FAILURE(status)) converter.adoptInstead(nullptr);
+    icu::LocalUConverterPointer converter(ucnv_open(charset.c_str(), &status));
+    if (U_FAILURE(status)) return icu::LocalUConverterPointer();
+    // Setting the substitute bytes anew drops the one-byte substitute that gives U+001A.
+    char substitute[32];
+    int8_t length = sizeof substitute;
+    ucnv_getSubstChars(converter.getAlias(), substitute, &length, &status);
+    if (U_SUCCESS(status)) ucnv_setSubstChars(converter.getAlias(), substitute, length, &status);
     return converter;
+}
+
+// The converter of a Windows code page.
+icu::LocalUConverterPointer OpenCodePage(int codePage) {
+    return OpenConverter("windows-" + std::to_string(codePage));
 }
 
 // The line in an 8-bit set, each byte by table.
@@ -115,9 +126,7 @@ LineCollator::LineCollator(std::string_view posixLocaleName) : platform_(new Pla
 
     icu::LocalUConverterPointer converter;
     if (!IsUtf8(locale.charset)) {
-        status = U_ZERO_ERROR;
-        converter.adoptInstead(ucnv_open(locale.charset.c_str(), &status));
-        if (U_FAILURE(status)) converter.adoptInstead(nullptr);
+        converter = OpenConverter(locale.charset);
     }
     // 8-bit sets decode through a table: faster, and bytes the system holds to be no
     // character become U+FFFD, as bad UTF-8 does. Other sets keep their converter.

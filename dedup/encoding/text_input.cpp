@@ -20,17 +20,18 @@ constexpr size_t kMarkBytes = 4;
 TextInput::TextInput(InputFile& file, TextEncoding unmarked) : file_(file), unmarked_(unmarked) {
     CatchingOutOfMemory([&] {
         ReadStart();
-        if (!IsWideEncoding(mark_.encoding)) {
-            size_ = file_.Size() - mark_.length;
-            return;
-        }
+        size_ = file_.Size() - mark_.length;
         // The first piece shows how many bytes of UTF-8 each byte of the file makes.
-        const uint64_t wideBytes = file_.Size() - mark_.length;
-        DecodePiece({});
-        const double ratio =
-            static_cast<double>(decoded_.size()) / std::max<uint64_t>(raw_.size(), 1);
-        size_ = static_cast<uint64_t>(static_cast<double>(wideBytes) * ratio);
+        if (IsWideEncoding(mark_.encoding)) DecodePiece({});
     });
+}
+
+uint64_t TextInput::Size() const {
+    if (!IsWideEncoding(mark_.encoding)) return size_;
+    if (decodedSize_ != 0) return decodedSize_ - 1;
+    const double perByte = rawRead_ != 0 ? static_cast<double>(made_) / rawRead_ : 1.0;
+    return made_ + static_cast<uint64_t>(static_cast<double>(size_ - std::min(rawRead_, size_)) *
+                                         perByte);
 }
 
 // Reads the first bytes, keeps what follows the mark as text to hand out.
@@ -54,6 +55,9 @@ void TextInput::ReadStart() {
         size_t made = decoder_->Decode(raw_.data(), raw_.size(), decoded_.data());
         if (ended_) made += decoder_->Finish(decoded_.data() + made);
         decoded_.resize(made);
+        rawRead_ = raw_.size();
+        made_ = made;
+        if (ended_) decodedSize_ = made_ + 1;
     } else {
         decoded_.assign(start + mark_.length, got - mark_.length);
     }
@@ -80,6 +84,9 @@ bool TextInput::DecodePiece(const WorkTick& waiting) {
     if (ended_) made += decoder_->Finish(decoded_.data() + kept + made);
     decoded_.resize(kept + made);
     raw_.resize(got);
+    rawRead_ += got;
+    made_ += made;
+    if (ended_) decodedSize_ = made_ + 1;
     return true;
 }
 

@@ -30,9 +30,10 @@ public:
     bool HasMark() const { return mark_.length != 0; }
 
     // The text's size in bytes: exact for text read as it is (what the file held when it
-    // was opened, less the mark); for wide text an estimate from the first piece.
-    uint64_t Size() const { return size_; }
-    bool SizeIsExact() const { return !IsWideEncoding(mark_.encoding); }
+    // was opened, less the mark), and for wide text once it has been read to its end;
+    // before that an estimate from what has been decoded so far, better as reading goes on.
+    uint64_t Size() const;
+    bool SizeIsExact() const { return !IsWideEncoding(mark_.encoding) || decodedSize_ != 0; }
 
     // The memory held for decoding (0 for text read as it is).
     size_t BufferBytes() const { return raw_.capacity() + decoded_.capacity(); }
@@ -52,7 +53,10 @@ private:
     InputFile& file_;
     const TextEncoding unmarked_;
     TextMark mark_;
-    uint64_t size_ = 0;
+    uint64_t size_ = 0;         // text read as it is: exact; wide text: the file's bytes
+    uint64_t rawRead_ = 0;      // wide text: the file's bytes decoded since the start
+    uint64_t made_ = 0;         // and the bytes of UTF-8 they made
+    uint64_t decodedSize_ = 0;  // wide text read to its end: its size in UTF-8 (+1)
     std::unique_ptr<WideDecoder> decoder_;  // wide text only
     std::string raw_;                       // the file's bytes of the piece being decoded
     std::string decoded_;                   // text read from the file, not yet handed out

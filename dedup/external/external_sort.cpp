@@ -131,8 +131,8 @@ private:
         // The chunk, its counting tables and its sort share the budget with the run
         // writer's buffer (and the decoder's, for UTF-16 or UTF-32 text); the chunk's length
         // follows the density of lines seen so far.
-        const uint64_t chunkMemory =
-            std::max<uint64_t>(budget_ - ioBuffer_ - file_.BufferBytes(), budget_ / 2);
+        const uint64_t held = ioBuffer_ + file_.BufferBytes();
+        const uint64_t chunkMemory = std::max<uint64_t>(budget_ - std::min(held, budget_), budget_ / 2);
         const uint64_t largest =
             std::max(tuning_.minChunkBytes, std::min(tuning_.maxChunkBytes, chunkMemory));
         // Until a chunk has shown how long the lines are, the densest text there can be
@@ -163,6 +163,8 @@ private:
                     filled += got;
                     meter_.Tick(got * kReadWeight);
                 }
+                // UTF-16 or UTF-32 text: its size in UTF-8 is known better as it is read.
+                if (!file_.SizeIsExact()) meter_.ResizePhase(file_.Size() * kChunkWeight);
                 end = atEnd ? filled : ChunkEnd(buffer.data(), filled);
                 if (end > 0 || atEnd) break;
                 want = filled * 2;  // one line fills the chunk: take it whole

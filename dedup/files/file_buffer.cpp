@@ -34,25 +34,30 @@ FileBuffer FileBuffer::ReadWhole(const std::string& path) {
 }
 
 FileBuffer FileBuffer::ReadWhole(InputFile& file, const WorkTick& tick) {
-    return ReadAll(file, file.Size(), true, tick);
+    return std::move(*ReadAll(file, file.Size(), true, tick, file.Size()));
 }
 
-FileBuffer FileBuffer::ReadWhole(TextInput& text, const WorkTick& tick) {
-    return ReadAll(text, text.Size(), text.SizeIsExact(), tick);
+std::optional<FileBuffer> FileBuffer::ReadWhole(TextInput& text, const WorkTick& tick,
+                                                uint64_t limit) {
+    if (text.Size() > limit) return std::nullopt;
+    return ReadAll(text, text.Size(), text.SizeIsExact(), tick, limit);
 }
 
 template <typename Source>
-FileBuffer FileBuffer::ReadAll(Source& source, uint64_t size, bool sizeIsExact,
-                               const WorkTick& tick) {
+std::optional<FileBuffer> FileBuffer::ReadAll(Source& source, uint64_t size, bool sizeIsExact,
+                                              const WorkTick& tick, uint64_t limit) {
     FileBuffer buffer;
     // An estimate gets a little room to spare: growing copies the whole text.
-    buffer.Grow(static_cast<size_t>(sizeIsExact ? size : size + size / 16 + (64 << 10)));
+    const uint64_t room = sizeIsExact ? size : size + size / 16 + (64 << 10);
+    buffer.Grow(static_cast<size_t>(std::min(room, std::max(limit, size))));
     // In pieces, so that a stop is seen while a large file is read.
     constexpr size_t kPiece = size_t{8} << 20;
     for (;;) {
         if (buffer.size_ == buffer.capacity_) {
             if (sizeIsExact) break;
-            buffer.Grow(buffer.capacity_ + buffer.capacity_ / 2 + kPiece);
+            if (buffer.capacity_ >= limit) return std::nullopt;
+            buffer.Grow(static_cast<size_t>(
+                std::min<uint64_t>(buffer.capacity_ + buffer.capacity_ / 2 + kPiece, limit)));
         }
         const size_t got = source.Read(buffer.data_ + buffer.size_,
                                        std::min(kPiece, buffer.capacity_ - buffer.size_), tick);

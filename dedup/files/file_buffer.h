@@ -2,6 +2,8 @@
 // The whole content of an input file in one block of memory, read in one go.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,15 +34,17 @@ public:
     // read as it goes (a tick may stop the read by throwing).
     static FileBuffer ReadWhole(InputFile& file, const WorkTick& tick);
 
-    // The same for a file's text, growing the buffer when the text's size was an estimate.
-    static FileBuffer ReadWhole(TextInput& text, const WorkTick& tick);
+    // The same for a file's text, growing the buffer when the text's size was an estimate;
+    // nothing when the text turns out longer than limit bytes.
+    static std::optional<FileBuffer> ReadWhole(TextInput& text, const WorkTick& tick,
+                                               uint64_t limit);
 
     std::string_view Text() const { return {data_, size_}; }
 
 private:
     template <typename Source>
-    static FileBuffer ReadAll(Source& source, uint64_t size, bool sizeIsExact,
-                              const WorkTick& tick);
+    static std::optional<FileBuffer> ReadAll(Source& source, uint64_t size, bool sizeIsExact,
+                                             const WorkTick& tick, uint64_t limit);
     void Grow(size_t capacity);
 
     char* data_ = nullptr;

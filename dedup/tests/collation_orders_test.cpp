@@ -173,6 +173,9 @@ const LanguageCase kCases[] = {
     {"pl_PL_UTF8_Cp1250Line", "pl_PL.UTF-8", {"mama", "\xB3\xF3d\x9F", "lato"},
      {"lato", "\xB3\xF3d\x9F", "mama"}},
     // Shift JIS (code page 932), two bytes a character: あ い beside UTF-8 う, then か.
+    // A byte Shift JIS leaves undefined (0xA0) is U+FFFD too, not a character to ignore.
+    {"ja_JP_UTF8_UndefinedShiftJisByte", "ja_JP.UTF-8", {"c", "\xA0" "b", "a"},
+     {"a", "c", "\xA0" "b"}},
     {"ja_JP_UTF8_ShiftJisLines", "ja_JP.UTF-8", {"\x82\xA9", "う", "\x82\xA0", "\x82\xA2"},
      {"\x82\xA0", "\x82\xA2", "う", "\x82\xA9"}},
 };

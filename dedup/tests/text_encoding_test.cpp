@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,52 @@ TEST(WideDecoderTest, PiecesCutAnywhereDecodeAsTheWhole) {
         for (size_t cut = 1; cut < wide.size(); ++cut)
             ASSERT_EQ(decode(cut), whole) << "cut at " << cut;
     }
+}
+
+// The decoder's buffers come out of the budget, however small: chunks stay as small as
+// those of the same text in UTF-8.
+TEST(MarkedTextOrder, Utf16OnDiskKeepsToASmallBudget) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    std::u32string list;
+    for (int k = 0; k < 200000; ++k) list += U"line " + std::u32string(1, U'a' + k % 26) + U"\n";
+    PassOptions options;
+    options.memoryBudget = 500000;
+    testing::NullProgress progress;
+    WriteFile(dir / "utf8.txt", "\xEF\xBB\xBF" + Encode(list, TextEncoding::Utf8));
+    const PassResult utf8 = RunDedupPass(dir / "utf8.txt", DedupMode::KeepOne, progress, options);
+    WriteFile(dir / "utf16.txt", kLe + Le(list));
+    const PassResult utf16 = RunDedupPass(dir / "utf16.txt", DedupMode::KeepOne, progress, options);
+    EXPECT_TRUE(utf16.external);
+    EXPECT_GE(utf16.runs * 2, utf8.runs);
+    std::u32string expected;
+    for (char32_t c = U'a'; c <= U'z'; ++c) expected += U"line " + std::u32string(1, c) + U"\r\n";
+    EXPECT_EQ(ReadFile(dir / "utf16_out.txt"), kLe + Le(expected));
+}
+
+// The bar over a UTF-16 list whose first piece says little of the rest (wide characters
+// first, then ASCII, which makes a third of the UTF-8 per byte) still moves in small steps:
+// the text's size is estimated anew as it is read.
+TEST(MarkedTextOrder, Utf16OnDiskBarFollowsTheText) {
+    struct Positions : Progress {
+        void SetMin(int32_t) override {}
+        void SetMax(int32_t) override {}
+        void SetPosition(int32_t position) override { positions.push_back(position); }
+        bool StopRequested() override { return false; }
+        std::vector<int32_t> positions;
+    } progress;
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    std::u32string list;
+    for (int k = 0; k < 30000; ++k) list += U"漢字かな" + std::u32string(1, U'a' + k % 26) + U"\n";
+    for (int k = 0; k < 600000; ++k) list += U"ascii line " + std::u32string(1, U'a' + k % 26) + U"\n";
+    WriteFile(dir / "list.txt", kLe + Le(list));
+    RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress,
+                 testing::ExternalOptions(1 << 20, 256 << 10, 4));
+    int32_t largestStep = 0;
+    for (size_t k = 1; k < progress.positions.size(); ++k)
+        largestStep = std::max(largestStep, progress.positions[k] - progress.positions[k - 1]);
+    EXPECT_LT(largestStep, 100000) << "a tenth of the bar at once";
 }
 
 // Marked text is Unicode whatever the locale's own set: a UTF-16 list under an 8-bit
