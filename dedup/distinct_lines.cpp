@@ -61,8 +61,11 @@ public:
         }
     }
 
-    void AppendTo(DistinctLines& records) const {
+    // Appends the table's records, ticking 0 now and then so that a stop is seen.
+    void AppendTo(DistinctLines& records, const WorkTick& tick) const {
+        constexpr size_t kTickSlots = 1 << 16;
         for (size_t i = 0; i < capacity_; ++i) {
+            if (i % kTickSlots == kTickSlots - 1 && tick) tick(0);
             const Slot& slot = slots_[i];
             if (slot.count == 0) continue;
             DistinctLine record{};
@@ -139,7 +142,9 @@ void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_
     size_t split = 0;
     size_t lineCount = 0;
     const char* ticked = text.data();
-    constexpr size_t kTickLines = 1 << 16;
+    // Often enough that a stop is seen at once even while the table's fresh memory is
+    // first touched (slow where pages are small).
+    constexpr size_t kTickLines = 1 << 12;
     SplitLines(text, [&](std::string_view line) {
         if (++lineCount % kTickLines == 0 && tick) {
             tick(static_cast<uint64_t>(line.data() - ticked) / shares);
@@ -202,7 +207,7 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
         for (const auto& table : tables) distinct += table->size();
         DistinctLines records;
         records.reserve(distinct);
-        for (const auto& table : tables) table->AppendTo(records);
+        for (const auto& table : tables) table->AppendTo(records, tick);
         return records;
     });
 }
