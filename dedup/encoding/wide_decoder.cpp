@@ -113,6 +113,24 @@ size_t WideDecoder::DecodeUnits(const unsigned char* in, size_t size, char* out)
             }
             if (i + kUnit > size) break;
         }
+        // Characters of the basic plane outside the surrogates (Cyrillic, Greek, CJK) go
+        // straight out, one after the other; the rest through Put.
+        while (highSurrogate_ == 0 && i + kUnit <= size) {
+            const char32_t c = ReadUnit<kEncoding>(in + i);
+            if (c < 0x80) break;
+            if (c < 0x800) {
+                *out++ = static_cast<char>(0xC0 | c >> 6);
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0xD800 || (c >= 0xE000 && c < 0x10000)) {
+                *out++ = static_cast<char>(0xE0 | c >> 12);
+                *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                break;
+            }
+            i += kUnit;
+        }
+        if (i + kUnit > size) break;
         out = Put(ReadUnit<kEncoding>(in + i), out);
         i += kUnit;
     }

@@ -104,6 +104,14 @@ size_t Encode(std::string_view utf8, char* out) {
             out += 2 * ascii;
             if (i == utf8.size()) break;
         }
+        // Two-byte sequences (Cyrillic, Greek, Latin with accents), checked inline.
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead >= 0xC2 && lead < 0xE0 && i + 1 < utf8.size() &&
+            (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            out = PutUnit<kEncoding>((lead & 0x1F) << 6 | (utf8[i + 1] & 0x3F), out);
+            i += 2;
+            continue;
+        }
         const char32_t c = NextCharacter(utf8, i);
         if (kUtf16 && c >= 0x10000) {
             out = PutUnit<kEncoding>(0xD800 + ((c - 0x10000) >> 10), out);
