@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <vector>
 
 #include "dedup/collation/collation_locale.h"
+#include "dedup/collation/collation_ranks_windows.h"
 #include "dedup/collation/line_collator.h"
 #include "dedup/collation/locale_cache.h"
 #include "dedup/exceptions.h"
 
 // The system's own collation, as its sorted list box orders: CompareStringEx and
-// LCMapStringEx sort keys in the locale, letter case ignored (NORM_IGNORECASE).
+// LCMapStringEx sort keys in the locale, letter case ignored (NORM_IGNORECASE). Lines of
+// characters that the system weighs one by one go by a rank table read from its sort keys
+// (collation_ranks_windows.h); the rest by the keys themselves.
 
 namespace dedup {
 
@@ -18,6 +22,9 @@ namespace dedup {
 struct LineCollator::Shared {
     bool asciiFastPath = false;
     std::array<uint8_t, 128> asciiRanks{};
+    std::mutex ranksMutex;
+    bool ranksBuilt = false;
+    std::unique_ptr<const CollationRanks> ranks;
 };
 
 struct LineCollator::Platform {
@@ -84,7 +91,19 @@ std::unique_ptr<LineCollator> LineCollator::Clone() const {
 }
 
 const CollationRanks* LineCollator::Ranks() {
-    return nullptr;  // the system tells no ranks of characters: lines go by its sort keys
+    std::lock_guard<std::mutex> lock(shared_->ranksMutex);
+    if (!shared_->ranksBuilt) {
+        auto ranks = ReadCollationRanks(LocaleOf(platform_->locale), kFlags);
+        // The ASCII lines' order must be the same in both: their merge compares ranks.
+        for (int c = 1; c < 0x80 && ranks != nullptr && asciiFastPath_; ++c) {
+            const char byte = static_cast<char>(c);
+            if (c != '\r' && c != '\n' && !ranks->Covers(std::string_view(&byte, 1)))
+                ranks = nullptr;
+        }
+        shared_->ranks = std::move(ranks);
+        shared_->ranksBuilt = true;
+    }
+    return shared_->ranks.get();
 }
 
 std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer,
@@ -153,7 +172,8 @@ void LineCollator::AppendSortKey(std::string_view line, std::string& out) {
 
 // The system's word sort treats hyphens and apostrophes apart ("ab" < "a-c" but
 // "coop" < "co-op"), which no ranks of single characters can give: in the common locales
-// this check fails and ASCII lines go by sort keys too.
+// this check fails, and ASCII lines go by the rank table (Ranks), which leaves those
+// characters out, and by sort keys where they hold one.
 void LineCollator::BuildAsciiFastPath() {
     asciiFastPath_ = false;
     asciiRanks_.fill(0);

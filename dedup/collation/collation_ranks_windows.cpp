@@ -1,0 +1,334 @@
+#include "dedup/collation/collation_ranks_windows.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dedup/parallel_tasks.h"
+
+namespace dedup {
+
+namespace {
+
+using Element = CollationRanks::Weights;
+
+constexpr char kSectionEnd = '\x01';
+// The least diacritic weight: that of a letter without accents, left out at a key's end.
+constexpr uint32_t kMinimalDiacritic = 0x02;
+// The pieces of the string of every pair whose keys are checked whole.
+constexpr size_t kPiece = 256;
+
+uint32_t ByteOf(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+// The system's sort keys under one locale and set of flags.
+class SystemKeys {
+public:
+    SystemKeys(const wchar_t* locale, DWORD flags)
+        : locale_(locale), flags_(flags | LCMAP_SORTKEY), buffer_(1024, '\0') {}
+
+    // The key of text without its final zero byte; false when the system fails.
+    bool Of(std::u16string_view text, std::string& key) {
+        key.clear();
+        if (text.empty()) return true;  // the system refuses empty text; its key is empty
+        const auto* source = reinterpret_cast<const wchar_t*>(text.data());
+        const int length = static_cast<int>(text.size());
+        int size = Map(source, length);
+        if (size == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+            const int needed =
+                LCMapStringEx(locale_, flags_, source, length, nullptr, 0, nullptr, nullptr, 0);
+            if (needed <= 0) return false;
+            buffer_.resize(static_cast<size_t>(needed));
+            size = Map(source, length);
+        }
+        if (size <= 0) return false;
+        key.assign(buffer_.data(), static_cast<size_t>(size) - 1);
+        return true;
+    }
+
+private:
+    int Map(const wchar_t* source, int length) {
+        return LCMapStringEx(locale_, flags_, source, length,
+                             reinterpret_cast<wchar_t*>(buffer_.data()),
+                             static_cast<int>(buffer_.size()), nullptr, nullptr, 0);
+    }
+
+    const wchar_t* locale_;
+    DWORD flags_;
+    std::string buffer_;
+};
+
+// Reads the key of one character: an element for each pair of alphabetic weights (the
+// script byte above the weight byte), its diacritic weight beside it (the minimal one where
+// the key leaves it out), and the bytes after the diacritic weights' section into tail.
+// False for a key of another form.
+bool ReadKey(const std::string& key, std::vector<Element>& elements, std::string& tail) {
+    elements.clear();
+    size_t i = 0;
+    for (; i < key.size() && key[i] != kSectionEnd; i += 2) {
+        if (i + 1 >= key.size() || key[i] == 0 || key[i + 1] == 0) return false;
+        elements.push_back({ByteOf(key[i]) << 8 | ByteOf(key[i + 1]), kMinimalDiacritic});
+    }
+    if (i >= key.size()) return false;
+    for (size_t k = 0; ++i < key.size() && key[i] != kSectionEnd; ++k) {
+        if (k >= elements.size() || ByteOf(key[i]) < kMinimalDiacritic) return false;
+        elements[k].secondary = ByteOf(key[i]);
+    }
+    if (i >= key.size()) return false;
+    tail = key.substr(i + 1);
+    return true;
+}
+
+// Characters that a line of ranked characters may hold: in the table's ranges, outside the
+// scripts between Samaritan and the Latin extensions (Indic, Thai, Hangul jamo and others
+// that the system reads in context), no line break.
+bool MayHaveRanks(char32_t c) {
+    return c != '\r' && c != '\n' && !(c >= 0x800 && c < 0x1E00);
+}
+
+// Each candidate's elements (by code point) and the tail that every ranked character's key
+// ends with: the one most characters with alphabetic weights share, that of a character
+// with no case, width or special weight. A character of another tail, of no alphabetic
+// weight, of too many elements or whose key is of another form stops being a candidate.
+bool ReadElements(SystemKeys& keys, std::vector<bool>& candidate,
+                  std::vector<std::vector<Element>>& elements, std::string& tail) {
+    elements.assign(candidate.size(), {});
+    std::vector<std::string> tails(candidate.size());
+    std::map<std::string, size_t> tailCounts;
+    std::string key;
+    for (size_t c = 0; c < candidate.size(); ++c) {
+        if (!candidate[c]) continue;
+        const char16_t unit = static_cast<char16_t>(c);
+        if (!keys.Of(std::u16string_view(&unit, 1), key)) return false;
+        if (!ReadKey(key, elements[c], tails[c]) || elements[c].empty() ||
+            elements[c].size() > CollationRanks::kMaxElements) {
+            candidate[c] = false;
+            continue;
+        }
+        ++tailCounts[tails[c]];
+    }
+    tail.clear();
+    size_t most = 0;
+    for (const auto& [each, count] : tailCounts) {
+        if (count > most) {
+            tail = each;
+            most = count;
+        }
+    }
+    for (size_t c = 0; c < candidate.size(); ++c) {
+        if (candidate[c] && tails[c] != tail) candidate[c] = false;
+    }
+    return true;
+}
+
+// The key the system gives text of candidates when it reads each character alone: the
+// alphabetic weights, the diacritic weights without the trailing minimal ones, the tail.
+void KeyApart(std::u16string_view text, const std::vector<std::vector<Element>>& elements,
+              const std::string& tail, std::string& key) {
+    key.clear();
+    for (char16_t c : text) {
+        for (const Element& e : elements[c]) {
+            key += static_cast<char>(e.primary >> 8);
+            key += static_cast<char>(e.primary & 0xff);
+        }
+    }
+    key += kSectionEnd;
+    const size_t diacritics = key.size();
+    size_t significant = key.size();
+    for (char16_t c : text) {
+        for (const Element& e : elements[c]) {
+            key += static_cast<char>(e.secondary);
+            if (e.secondary != kMinimalDiacritic) significant = key.size();
+        }
+    }
+    key.resize(std::max(significant, diacritics));
+    key += kSectionEnd;
+    key += tail;
+}
+
+// Drops every character with an accent when the system does not weigh accents as the
+// ranks do, the first one first (Canadian French weighs the last one first): strings of
+// them would not keep their order. Tried on a letter without accent beside one with: "a"
+// and "á" where they are candidates.
+bool DropAccentsReadOtherwise(SystemKeys& keys, const std::vector<std::vector<Element>>& elements,
+                              const std::string& tail, std::vector<bool>& candidate) {
+    const auto accented = [&](size_t c) {
+        return std::any_of(elements[c].begin(), elements[c].end(),
+                           [](const Element& e) { return e.secondary != kMinimalDiacritic; });
+    };
+    const auto plainLetter = [&](size_t c) {
+        return candidate[c] && elements[c].size() == 1 && !accented(c);
+    };
+    const auto accentedLetter = [&](size_t c) { return candidate[c] && accented(c); };
+    char16_t plain = plainLetter('a') ? u'a' : 0;
+    char16_t accent = accentedLetter(0xE1) ? u'\u00E1' : 0;
+    for (size_t c = 0; c < candidate.size() && (plain == 0 || accent == 0); ++c) {
+        if (plain == 0 && plainLetter(c)) plain = static_cast<char16_t>(c);
+        if (accent == 0 && accentedLetter(c)) accent = static_cast<char16_t>(c);
+    }
+    if (plain == 0 || accent == 0) return true;
+    std::string key, apart;
+    for (const std::u16string& text :
+         {std::u16string{plain, accent}, std::u16string{accent, plain}}) {
+        if (!keys.Of(text, key)) return false;
+        KeyApart(text, elements, tail, apart);
+        if (key == apart) continue;
+        for (size_t c = 0; c < candidate.size(); ++c) {
+            if (candidate[c] && accented(c)) candidate[c] = false;
+        }
+        break;
+    }
+    return true;
+}
+
+// Every ordered pair of the characters of alphabet once, in one string: a de Bruijn
+// sequence of order two, closed by its first character. Its blocks, one a character, are
+// the character, then it before each later one; a stretch of blocks is handed out in
+// pieces of kPiece characters, each piece starting with the last of the one before.
+class EveryPair {
+public:
+    explicit EveryPair(const std::vector<char16_t>& alphabet) : alphabet_(alphabet) {}
+
+    // How many characters the blocks before block holds.
+    size_t Before(size_t block) const {
+        const size_t n = alphabet_.size();
+        return block * (2 * n - block);  // the sum of 2 (n - i) - 1 for i below block
+    }
+
+    // Calls check(piece) for each piece of the blocks [first, last), the first character
+    // of the next block (or the first block, for the last) closing the last piece; stops
+    // and returns false where check does.
+    template <typename Check>
+    bool Pieces(size_t first, size_t last, Check&& check) const {
+        const size_t n = alphabet_.size();
+        std::u16string piece;
+        piece.reserve(kPiece);
+        const auto add = [&](char16_t c) {
+            piece += c;
+            if (piece.size() < kPiece) return true;
+            if (!check(std::u16string_view(piece))) return false;
+            piece.assign(1, c);
+            return true;
+        };
+        for (size_t i = first; i < last; ++i) {
+            if (!add(alphabet_[i])) return false;
+            for (size_t j = i + 1; j < n; ++j) {
+                if (!add(alphabet_[i]) || !add(alphabet_[j])) return false;
+            }
+        }
+        if (first < last) piece += alphabet_[last < n ? last : 0];
+        return piece.size() < 2 || check(std::u16string_view(piece));
+    }
+
+private:
+    const std::vector<char16_t>& alphabet_;
+};
+
+// The pieces of every pair whose keys are not their characters' keys apart, checked on
+// every core; false when the system fails.
+bool PiecesReadTogether(const wchar_t* locale, DWORD flags, const std::vector<char16_t>& alphabet,
+                        const std::vector<std::vector<Element>>& elements, const std::string& tail,
+                        std::vector<std::u16string>& together) {
+    const EveryPair pairs(alphabet);
+    const size_t n = alphabet.size();
+    // Stretches of blocks of about equal length; the blocks grow shorter.
+    constexpr size_t kTasks = 16;
+    std::vector<size_t> bounds{0};
+    for (size_t block = 0; block < n; ++block) {
+        if (pairs.Before(block) * kTasks >= pairs.Before(n) * bounds.size())
+            bounds.push_back(block);
+    }
+    bounds.push_back(n);
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    const size_t taskCount = bounds.size() - 1;
+    std::vector<std::vector<std::u16string>> found(taskCount);
+    std::vector<char> failed(taskCount);
+    std::vector<std::function<void()>> tasks;
+    for (size_t t = 0; t < taskCount; ++t) {
+        tasks.push_back([&, t] {
+            SystemKeys keys(locale, flags);
+            std::string key, apart;
+            failed[t] = !pairs.Pieces(bounds[t], bounds[t + 1], [&](std::u16string_view piece) {
+                if (!keys.Of(piece, key)) return false;
+                KeyApart(piece, elements, tail, apart);
+                if (key != apart) found[t].emplace_back(piece);
+                return true;
+            });
+        });
+    }
+    RunTasks(tasks);
+    together.clear();
+    for (size_t t = 0; t < taskCount; ++t) {
+        if (failed[t]) return false;
+        for (std::u16string& piece : found[t]) together.push_back(std::move(piece));
+    }
+    return true;
+}
+
+// Takes one character out of every run of two or three candidates that the system reads
+// together (its key is not the characters' keys apart): the last that is not ASCII, else
+// the last ("aa" takes out "a"); a run that holds a character taken out already is
+// accounted for. Every ordered pair is tried, in pieces of one string that holds each
+// pair once, checked whole, then two by two and three by three where a piece's key
+// differs; a piece whose difference none of them shows takes out all its characters.
+bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
+                      const std::vector<std::vector<Element>>& elements, const std::string& tail,
+                      std::vector<bool>& candidate) {
+    std::vector<char16_t> alphabet;
+    for (size_t c = 0; c < candidate.size(); ++c) {
+        if (candidate[c]) alphabet.push_back(static_cast<char16_t>(c));
+    }
+    std::vector<std::u16string> together;
+    if (!PiecesReadTogether(locale, flags, alphabet, elements, tail, together)) return false;
+    std::string key, apart;
+    for (const std::u16string& piece : together) {
+        bool shown = false;
+        for (size_t width = 2; width <= 3 && !shown; ++width) {
+            for (size_t i = 0; i + width <= piece.size(); ++i) {
+                const std::u16string_view run = std::u16string_view(piece).substr(i, width);
+                if (!keys.Of(run, key)) return false;
+                KeyApart(run, elements, tail, apart);
+                if (key == apart) continue;
+                shown = true;
+                if (std::any_of(run.begin(), run.end(), [&](char16_t c) { return !candidate[c]; }))
+                    continue;
+                size_t last = width - 1;
+                while (last > 0 && run[last] < 0x80) --last;
+                if (run[last] < 0x80) last = width - 1;
+                candidate[run[last]] = false;
+            }
+        }
+        if (!shown) {
+            for (char16_t c : piece) candidate[c] = false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<const CollationRanks> ReadCollationRanks(const wchar_t* locale,
+                                                         unsigned long flags) {
+    SystemKeys keys(locale, flags);
+    std::vector<bool> candidate(CollationRanks::kTableEnd);
+    for (char32_t c = 0; c < CollationRanks::kTableEnd; ++c) candidate[c] = MayHaveRanks(c);
+    std::vector<std::vector<Element>> elements;
+    std::string tail;
+    if (!ReadElements(keys, candidate, elements, tail) ||
+        !DropAccentsReadOtherwise(keys, elements, tail, candidate) ||
+        !DropReadTogether(locale, flags, keys, elements, tail, candidate))
+        return nullptr;
+
+    const CollationRanks::SortKeyOf sortKey = [&](std::u16string_view text, std::string& key) {
+        return keys.Of(text, key);
+    };
+    return CollationRanks::Make(std::move(candidate), elements, sortKey, nullptr);
+}
+
+}  // namespace dedup

@@ -1,0 +1,253 @@
+// The rank table read from the system's collation: the sorter's order (lines by ranks
+// merged with lines by sort keys) checked pair by pair against CompareStringEx in the
+// locales the program's users sort in, on random lines and on Debian's word lists; and
+// which characters the table leaves to the sort keys.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dedup/collation/line_collator.h"
+#include "dedup/distinct_lines.h"
+#include "dedup/line_sorter.h"
+
+namespace dedup {
+namespace {
+
+// The flags the program sorts by: the word sort, letter case ignored.
+constexpr DWORD kFlags = NORM_IGNORECASE;
+
+std::wstring Wide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(text.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), size);
+    wide.resize(static_cast<size_t>(length));
+    return wide;
+}
+
+// The system's order of two lines of UTF-8: <0, 0 or >0.
+int SystemOrder(const std::wstring& locale, std::string_view a, std::string_view b) {
+    const std::wstring first = Wide(a), second = Wide(b);
+    const int order =
+        CompareStringEx(locale.c_str(), kFlags, first.c_str(), static_cast<int>(first.size()),
+                        second.c_str(), static_cast<int>(second.size()), nullptr, nullptr, 0);
+    EXPECT_NE(order, 0) << "CompareStringEx failed: " << GetLastError();
+    return order - CSTR_EQUAL;
+}
+
+// The distinct lines of text in the sorter's order, every share on a thread of its own.
+std::vector<std::string> Sorted(const std::string& text, LineCollator& collator) {
+    const DistinctLines sorted = SortDistinctLines(text, CountDistinctLines(text), collator, {}, 1);
+    std::vector<std::string> lines;
+    for (const DistinctLine& line : sorted) lines.push_back(text.substr(line.offset, line.length));
+    return lines;
+}
+
+// The first two neighbours out of the system's order (then bytes), or "" when none.
+std::string FirstMisordered(const std::wstring& locale, const std::vector<std::string>& lines) {
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const int order = SystemOrder(locale, lines[i - 1], lines[i]);
+        if (order < 0 || (order == 0 && std::string_view(lines[i - 1]) < lines[i])) continue;
+        return "line " + std::to_string(i) + ": '" + lines[i - 1] + "' before '" + lines[i] + "'";
+    }
+    return "";
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+const char* const kLocales[] = {"ru-RU", "en-US", "de-DE", "sv-SE", "da-DK",
+                                "tr-TR", "pl-PL", "uk-UA", "fr-CA"};
+
+// What random lines are made of: letters of the locales' alphabets, letters that sort as
+// two (ß, æ, œ, "…" as three full stops), what the word sort holds apart (hyphens,
+// apostrophes, dashes), what it ignores or reads with its neighbour (a soft hyphen, a
+// combining accent, Danish "aa", Spanish "ch"), a superscript with a weight of its own,
+// characters beyond the table, and letter case.
+const char* const kPieces[] = {
+    // clang-format off
+    "a", "b", "c", "e", "h", "i", "l", "o", "s", "z", "A", "S", "I", "0", "7", " ", ".", ",", "_",
+    "-", "'", "\u2013", "\u2010", "\u00AD",
+    "é", "è", "ë", "ü", "ö", "ä", "å", "ø", "ñ", "ç",
+    "ß", "æ", "Æ", "œ", "…", "þ", "ĳ",
+    "ą", "ę", "ł", "ś", "ż", "ź", "ć", "ń", "ó", "ı", "İ", "ğ", "ş",
+    "а", "б", "е", "ё", "и", "й", "я", "ж", "ї", "і", "є", "ґ", "Ё", "Я", "α", "Ω",
+    "²", "aa", "ch", "cs", "e\u0301", "行",
+    // clang-format on
+};
+
+std::string RandomLine(std::mt19937& random) {
+    // A fifth of the lines run past two packed prefixes of ranks.
+    const size_t pieces = random() % 5 == 0 ? 20 + random() % 40 : random() % 9;
+    std::string line;
+    for (size_t i = 0; i < pieces; ++i) line += kPieces[random() % std::size(kPieces)];
+    return line;
+}
+
+class WindowsRanksOrderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowsRanksOrderTest, RandomLinesTakeTheSystemsOrder) {
+    const std::string name = GetParam();
+    const std::wstring locale(name.begin(), name.end());
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4000; ++i) {
+        lines.push_back(RandomLine(random));
+        // Neighbours in the order: the same line with another case, accent or ending.
+        if (i % 4 == 0) {
+            std::string variant = lines.back();
+            for (char& c : variant) c = c == 'a' ? 'A' : c == 'e' ? 'E' : c;
+            lines.push_back(variant);
+            lines.push_back(lines.back() + "ä");
+        }
+    }
+    LineCollator collator(name);
+    const CollationRanks* ranks = collator.Ranks();
+    ASSERT_NE(ranks, nullptr);
+    const size_t ranked = static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return ranks->Covers(line); }));
+    // Both groups have work, and their merge.
+    EXPECT_GT(ranked, lines.size() / 10);
+    EXPECT_LT(ranked, lines.size() - lines.size() / 10);
+
+    const std::vector<std::string> sorted = Sorted(Joined(lines), collator);
+    std::vector<std::string> distinct = lines;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(sorted.size(), distinct.size());
+    EXPECT_EQ(FirstMisordered(locale, sorted), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, WindowsRanksOrderTest, ::testing::ValuesIn(kLocales),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+struct CoverageCase {
+    const char* locale;
+    const char* line;
+    bool covered;
+};
+
+void PrintTo(const CoverageCase& c, std::ostream* os) {
+    *os << c.locale << " '" << c.line << "'";
+}
+
+class WindowsRanksCoverageTest : public ::testing::TestWithParam<CoverageCase> {};
+
+TEST_P(WindowsRanksCoverageTest, CoversWhatTheSystemWeighsOneByOne) {
+    LineCollator collator(GetParam().locale);
+    const CollationRanks* ranks = collator.Ranks();
+    ASSERT_NE(ranks, nullptr);
+    EXPECT_EQ(ranks->Covers(GetParam().line), GetParam().covered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsRanksCoverageTest,
+    ::testing::Values(
+        CoverageCase{"ru-RU", "абвгдеёжзийклмнопрстуфхцчшщъыьэюя", true},
+        CoverageCase{"ru-RU", "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", true},
+        CoverageCase{"ru-RU", "Hello, world 42!", true},
+        // The word sort holds these apart: they count after the rest of the line.
+        CoverageCase{"ru-RU", "-", false}, CoverageCase{"ru-RU", "'", false},
+        CoverageCase{"ru-RU", "кто-то", false}, CoverageCase{"en-US", "don't", false},
+        // Ignored, or weighed with the letter before.
+        CoverageCase{"ru-RU", "a\u00ADb", false}, CoverageCase{"ru-RU", "e\u0301", false},
+        // Beyond the table; not UTF-8.
+        CoverageCase{"ru-RU", "行", false}, CoverageCase{"ru-RU", "\xe0\xf2", false},
+        // Letters that sort as two.
+        CoverageCase{"de-DE", "Straße", true}, CoverageCase{"en-US", "æon œuvre", true},
+        // Read with their neighbour: Danish "aa" is "å", traditional Spanish "ch" a letter.
+        CoverageCase{"da-DK", "b", true}, CoverageCase{"da-DK", "a", false},
+        CoverageCase{"es-ES_tradnl", "c", true}, CoverageCase{"es-ES_tradnl", "h", false},
+        // Canadian French weighs accents from the line's end: none has ranks.
+        CoverageCase{"fr-CA", "cote", true}, CoverageCase{"fr-CA", "côte", false}));
+
+// Debian's word lists (scripts/setup.sh installs them; wine sees them on its Z: drive):
+// every word with a letter that sorts as two, an even spread of the rest, a quarter also
+// in capitals.
+struct WordListCase {
+    const char* name;
+    const char* path;
+    const char* locale;
+};
+
+void PrintTo(const WordListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const WordListCase kLists[] = {
+    {"German", "Z:/usr/share/dict/ngerman", "de-DE"},
+    {"GermanUnderEnglish", "Z:/usr/share/dict/ngerman", "en-US"},
+    {"French", "Z:/usr/share/dict/french", "fr-FR"},
+    {"Danish", "Z:/usr/share/dict/danish", "da-DK"},
+    {"Spanish", "Z:/usr/share/dict/spanish", "es-ES"},
+    {"Polish", "Z:/usr/share/dict/polish", "pl-PL"},
+    {"Ukrainian", "Z:/usr/share/dict/ukrainian", "uk-UA"},
+    {"Russian", "Z:/usr/share/hunspell/ru_RU.dic", "ru-RU"},
+    {"TurkishRulesOnGerman", "Z:/usr/share/dict/ngerman", "tr-TR"},
+};
+
+const char* const kExpanding[] = {"ß", "æ", "Æ", "œ", "Œ", "þ", "Þ", "ĳ", "Ĳ", "…", "ŉ", "ǆ"};
+
+std::vector<std::string> SampleOf(const char* path) {
+    constexpr size_t kSampleLines = 6000;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string line; std::getline(in, line);) {
+        // hunspell dictionaries: word/flags.
+        if (const size_t slash = line.find('/'); slash != std::string::npos) line.resize(slash);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) words.push_back(line);
+    }
+    std::vector<std::string> lines;
+    const size_t stride = std::max<size_t>(1, words.size() / kSampleLines);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const bool expanding =
+            std::any_of(std::begin(kExpanding), std::end(kExpanding),
+                        [&](const char* e) { return word.find(e) != word.npos; });
+        if (!expanding && i % stride != 0) continue;
+        lines.push_back(word);
+        if (lines.size() % 4 == 0) {
+            std::string upper = word;
+            for (char& c : upper) {
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            }
+            lines.push_back(upper);
+        }
+    }
+    return lines;
+}
+
+class WindowsWordListOrderTest : public ::testing::TestWithParam<WordListCase> {};
+
+TEST_P(WindowsWordListOrderTest, WordsTakeTheSystemsOrder) {
+    const WordListCase& c = GetParam();
+    const std::vector<std::string> lines = SampleOf(c.path);
+    if (lines.size() < 1000) GTEST_SKIP() << c.path << " missing (scripts/setup.sh installs it)";
+    LineCollator collator(c.locale);
+    const std::string locale(c.locale);
+    const std::vector<std::string> sorted = Sorted(Joined(lines), collator);
+    EXPECT_EQ(FirstMisordered(std::wstring(locale.begin(), locale.end()), sorted), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WindowsWordListOrderTest, ::testing::ValuesIn(kLists),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace dedup
