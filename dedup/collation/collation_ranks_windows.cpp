@@ -277,6 +277,7 @@ bool PiecesReadTogether(const wchar_t* locale, DWORD flags, const std::vector<ch
 // accounted for. Every ordered pair is tried, in pieces of one string that holds each
 // pair once, checked whole, then two by two and three by three where a piece's key
 // differs; a piece whose difference none of them shows takes out all its characters.
+// False when the system fails, or when most pieces differ.
 bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
                       const std::vector<std::vector<Element>>& elements, const std::string& tail,
                       std::vector<bool>& candidate) {
@@ -286,6 +287,10 @@ bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
     }
     std::vector<std::u16string> together;
     if (!PiecesReadTogether(locale, flags, alphabet, elements, tail, together)) return false;
+    // Pairs read together are few in any language: keys that differ in most pieces are of
+    // a form other than the one read here, and trying their pairs would take seconds.
+    const size_t pieces = alphabet.size() * alphabet.size() / (kPiece - 1) + 1;
+    if (together.size() * 4 > pieces) return false;
     std::string key, apart;
     for (const std::u16string& piece : together) {
         bool shown = false;

@@ -22,7 +22,7 @@ namespace dedup {
 
 // The table for lines in UTF-8 under the locale (a system locale name, L"" the invariant
 // one) and the comparison flags of LCMapStringEx and CompareStringEx; null when the system
-// fails or no character keeps ranks. Throws std::bad_alloc.
+// fails, its keys are of another form, or no character keeps ranks. Throws std::bad_alloc.
 std::unique_ptr<const CollationRanks> ReadCollationRanks(const wchar_t* locale,
                                                          unsigned long flags);
 
