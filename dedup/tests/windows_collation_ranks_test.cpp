@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,25 +207,29 @@ const char* const kExpanding[] = {"ß", "æ", "Æ", "œ", "Œ", "þ", "Þ", "ĳ"
 
 std::vector<std::string> SampleOf(const char* path) {
     constexpr size_t kSampleLines = 6000;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> words;
-    for (std::string line; std::getline(in, line);) {
+    std::ostringstream read;
+    read << std::ifstream(path, std::ios::binary).rdbuf();
+    const std::string text = read.str();
+    std::vector<std::string_view> words;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = std::min(text.find('\n', at), text.size());
+        std::string_view line(text.data() + at, end - at);
         // hunspell dictionaries: word/flags.
-        if (const size_t slash = line.find('/'); slash != std::string::npos) line.resize(slash);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = line.substr(0, std::min(line.find('/'), line.size()));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!line.empty()) words.push_back(line);
     }
     std::vector<std::string> lines;
     const size_t stride = std::max<size_t>(1, words.size() / kSampleLines);
     for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
+        const std::string_view word = words[i];
         const bool expanding =
             std::any_of(std::begin(kExpanding), std::end(kExpanding),
                         [&](const char* e) { return word.find(e) != word.npos; });
         if (!expanding && i % stride != 0) continue;
-        lines.push_back(word);
+        lines.emplace_back(word);
         if (lines.size() % 4 == 0) {
-            std::string upper = word;
+            std::string upper(word);
             for (char& c : upper) {
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             }
