@@ -332,8 +332,9 @@ private:
 
     // ---- lines ordered by rank sequences ----
 
+    // The ASCII group's lines are no longer than kMaxCollatedBytes: the cursor fits.
     uint32_t PackAsciiRanks(std::string_view line, uint32_t from, uint64_t& prefix) const {
-        return dedup::PackAsciiRanks(asciiRanks_, line, from, prefix);
+        return static_cast<uint32_t>(dedup::PackAsciiRanks(asciiRanks_, line, from, prefix));
     }
 
     // Groups [first, last) in place by the prefix's leading bytes, in order: byte-wide
