@@ -82,7 +82,7 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
             meter.Tick(walked);
             walked = 0;
         }
-        kept({text.data() + sorted[k].offset, sorted[k].length}, sorted[k].count);
+        kept(sorted[k].In(text), sorted[k].count);
     }
     meter.Tick(walked);
     return true;

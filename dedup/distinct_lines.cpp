@@ -40,20 +40,24 @@ public:
 
     void Add(const char* text, std::string_view line, uint64_t hash) {
         const uint64_t tag = Tag(hash);
+        const uint32_t length = ShortLength(line.size());
         for (size_t i = Home(hash);; i = Next(i)) {
             Slot& slot = slots_[i];
             if (slot.count == 0) {
                 const uint64_t offset = static_cast<uint64_t>(line.data() - text);
-                if (line.size() > kMaxLineLength || offset > kOffsetMask) ThrowOutOfResources();
+                if (offset > kOffsetMask) ThrowOutOfResources();
+                if (length == kLongLine) longLines_.push_back({offset, line.size()});
                 const uint32_t flag = IsAscii(line) ? kAsciiFlag : 0;
-                slot = {tag << kOffsetBits | offset, static_cast<uint32_t>(line.size()) | flag, 1};
+                slot = {tag << kOffsetBits | offset, length | flag, 1};
                 if (++used_ * 5 > capacity_ * 4) Grow(text);
                 return;
             }
-            if ((slot.word >> kOffsetBits) != tag || (slot.length & ~kAsciiFlag) != line.size()) {
+            if ((slot.word >> kOffsetBits) != tag || (slot.length & ~kAsciiFlag) != length) {
                 continue;
             }
-            if (std::memcmp(text + (slot.word & kOffsetMask), line.data(), line.size()) == 0) {
+            const uint64_t offset = slot.word & kOffsetMask;
+            if (length == kLongLine && LongLength(offset) != line.size()) continue;
+            if (std::memcmp(text + offset, line.data(), line.size()) == 0) {
                 if (slot.count == std::numeric_limits<uint32_t>::max()) ThrowOutOfResources();
                 ++slot.count;
                 return;
@@ -70,7 +74,7 @@ public:
             if (slot.count == 0) continue;
             DistinctLine record{};
             record.offset = slot.word & kOffsetMask;
-            record.length = slot.length & ~kAsciiFlag;
+            record.SetLength(LengthOf(slot));
             record.ascii = (slot.length & kAsciiFlag) != 0;
             record.count = slot.count;
             records.push_back(record);
@@ -87,6 +91,22 @@ private:
     };
     static constexpr int kOffsetBits = 40;
     static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+    static_assert(kOffsetMask == kMaxTextBytes, "every offset of a text fits");
+    // A slot keeps 31 bits of length; lines of 2 GiB and more (a few at most) keep this
+    // mark there and their length beside the table.
+    static constexpr uint32_t kLongLine = ~kAsciiFlag;
+    static uint32_t ShortLength(uint64_t length) {
+        return static_cast<uint32_t>(std::min<uint64_t>(length, kLongLine));
+    }
+    uint64_t LongLength(uint64_t offset) const {
+        for (const auto& [at, length] : longLines_)
+            if (at == offset) return length;
+        return 0;
+    }
+    uint64_t LengthOf(const Slot& slot) const {
+        const uint32_t length = slot.length & ~kAsciiFlag;
+        return length == kLongLine ? LongLength(slot.word & kOffsetMask) : length;
+    }
     static uint64_t Tag(uint64_t hash) { return hash >> kOffsetBits; }
 
     // Room for every line to be distinct at a load of 3/4: fresh memory is expensive to
@@ -111,7 +131,7 @@ private:
         for (size_t s = 0; s < oldCapacity; ++s) {
             if (old[s].count == 0) continue;
             const uint64_t offset = old[s].word & kOffsetMask;
-            const uint64_t hash = HashLine({text + offset, old[s].length & ~kAsciiFlag});
+            const uint64_t hash = HashLine({text + offset, LengthOf(old[s])});
             size_t i = Home(hash);
             while (slots_[i].count != 0) i = Next(i);
             slots_[i] = {Tag(hash) << kOffsetBits | offset, old[s].length, old[s].count};
@@ -122,6 +142,7 @@ private:
     Slot* slots_ = nullptr;
     size_t capacity_ = 0;
     size_t used_ = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> longLines_;  // offset, length
 };
 
 // Counts the lines whose hash falls in this share; the shares of all threads together

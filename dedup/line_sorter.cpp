@@ -30,10 +30,22 @@ using Range = std::pair<SortEntry*, SortEntry*>;
 struct SortEntry {
     uint64_t prefix;
     uint64_t offset;
-    uint32_t length;
+    uint32_t lengthLow;
     uint32_t count;
     uint32_t extra;  // rank groups: where the next prefix is packed from; key group: key number
     bool ascii;      // carried through from the count, in what was padding
+    uint16_t lengthHigh;
+
+    SortEntry() = default;
+    explicit SortEntry(const DistinctLine& line)
+        : prefix(0),
+          offset(line.offset),
+          lengthLow(line.lengthLow),
+          count(line.count),
+          extra(0),
+          ascii(line.ascii != 0),
+          lengthHigh(static_cast<uint16_t>(line.lengthHigh)) {}
+    uint64_t Length() const { return uint64_t{lengthHigh} << 32 | lengthLow; }
 };
 static_assert(sizeof(SortEntry) == 32, "entries stay two to a cache line");
 
@@ -181,9 +193,10 @@ private:
                         if (i + kAhead < bounds_[s + 1])
                             __builtin_prefetch(text_.data() + lines[i + kAhead].offset);
                         const DistinctLine& line = lines[i];
-                        SortEntry entry{0,          line.offset, line.length,
-                                        line.count, 0,           line.ascii != 0};
-                        if (asciiPath && line.ascii) {
+                        SortEntry entry(line);
+                        // The ranks' cursors count in 32 bits: longer lines go whole.
+                        const bool collated = entry.Length() <= kMaxCollatedBytes;
+                        if (asciiPath && line.ascii && collated) {
                             entry.extra = PackAsciiRanks(Line(entry), 0, entry.prefix);
                             *nextAscii++ = entry;
                         } else if (ranks_ != nullptr && ranks_->Covers(Line(entry))) {
@@ -204,7 +217,7 @@ private:
         return groups;
     }
 
-    // How many ASCII lines each share of lines holds.
+    // How many lines of the ASCII group each share of lines holds.
     std::vector<size_t> CountAscii(const DistinctLines& lines) {
         const size_t shares = bounds_.size() - 1;
         std::vector<size_t> asciiIn(shares);
@@ -215,7 +228,8 @@ private:
                 for (size_t block = bounds_[s]; block < bounds_[s + 1]; block += kTickLines) {
                     Done(0);
                     const size_t blockEnd = std::min(block + kTickLines, bounds_[s + 1]);
-                    for (size_t i = block; i < blockEnd; ++i) inShare += lines[i].ascii;
+                    for (size_t i = block; i < blockEnd; ++i)
+                        inShare += lines[i].ascii && lines[i].Length() <= kMaxCollatedBytes;
                 }
                 asciiIn[s] = inShare;
             });
@@ -312,15 +326,15 @@ private:
                                      totalSteps_);
     }
 
-    std::string_view Line(uint64_t offset, uint32_t length) const {
-        return {text_.data() + offset, length};
+    std::string_view Line(const SortEntry& entry) const {
+        return {text_.data() + entry.offset, entry.Length()};
     }
-    std::string_view Line(const SortEntry& entry) const { return Line(entry.offset, entry.length); }
 
     // ---- lines ordered by rank sequences ----
 
+    // The ASCII group's lines are no longer than kMaxCollatedBytes: the cursor fits.
     uint32_t PackAsciiRanks(std::string_view line, uint32_t from, uint64_t& prefix) const {
-        return dedup::PackAsciiRanks(asciiRanks_, line, from, prefix);
+        return static_cast<uint32_t>(dedup::PackAsciiRanks(asciiRanks_, line, from, prefix));
     }
 
     // Groups [first, last) in place by the prefix's leading bytes, in order: byte-wide
@@ -496,7 +510,7 @@ private:
         for (size_t k = keyBounds_[share]; k < keyBounds_[share + 1]; ++k) {
             const size_t start = arena.bytes.size();
             // Longer lines are compared whole (KeyLess): their keys would decide nothing.
-            if (entries[k].length <= kMaxCollatedBytes)
+            if (entries[k].Length() <= kMaxCollatedBytes)
                 collator.AppendSortKey(Line(entries[k]), arena.bytes);
             arena.ends.push_back(arena.bytes.size());
             uint64_t prefix = 0;
@@ -532,7 +546,7 @@ private:
 
     bool KeyLess(const SortEntry& a, const SortEntry& b) const {
         // The keys of lines this long hold only their start: such lines go whole.
-        if (a.length > kMaxCollatedBytes || b.length > kMaxCollatedBytes)
+        if (a.Length() > kMaxCollatedBytes || b.Length() > kMaxCollatedBytes)
             return collator_.CompareLines(Line(a), Line(b)) < 0;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         const int byKey = CompareBytes(Key(a.extra), Key(b.extra));
@@ -578,8 +592,7 @@ private:
         GallopMerge(
             fast.size(), keyed.size(),
             [&](size_t i, size_t j) {
-                return collator_.CompareLines(Line(fast[i].offset, fast[i].length),
-                                              Line(keyed[j])) < 0;
+                return collator_.CompareLines(fast[i].In(text_), Line(keyed[j])) < 0;
             },
             [&](size_t i) {
                 sorted.push_back(fast[i]);
@@ -592,7 +605,7 @@ private:
     static DistinctLine Record(const SortEntry& e) {
         DistinctLine record{};
         record.offset = e.offset;
-        record.length = e.length;
+        record.SetLength(e.Length());
         record.count = e.count;
         record.ascii = e.ascii;
         return record;

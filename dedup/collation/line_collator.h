@@ -32,7 +32,8 @@ public:
     std::unique_ptr<LineCollator> Clone() const;
 
     // <0, 0 or >0 as a sorts before, with or after b under the collation alone, reading
-    // whole lines (lines beyond 2^31 - 1 bytes by their first 2^31 - 1). Under a UTF-8
+    // whole lines (on Windows, whose collation counts in 32 bits, lines beyond 2^31 - 1
+    // UTF-16 units by their first 2^31 - 1). Under a UTF-8
     // locale a line that is not valid UTF-8 is read in the legacy code page of the
     // locale's language (LegacyCodePage; on Windows the system's ANSI code page) where
     // there is one. Bytes that are no character of the charset (bad UTF-8 otherwise,
@@ -68,7 +69,8 @@ private:
     // The line's text for the collation, of its first limit bytes.
     std::u16string_view Decode(std::string_view line, std::u16string& buffer,
                                size_t limit = kMaxCollatedBytes);
-    // Compare for lines of which one is longer than kMaxCollatedBytes.
+    // Compare for lines of which one is longer than kMaxCollatedBytes: read in place
+    // where the platform allows, whatever their length.
     int CompareLong(std::string_view a, std::string_view b);
     void BuildAsciiFastPath();
     // Sets AsciiRanks from the collation's order of the characters of alphabet (bytes below

@@ -13,7 +13,9 @@
 #include "dedup/collation/collation_ranks_posix.h"
 #include "dedup/collation/legacy_code_page.h"
 #include "dedup/collation/line_collator.h"
+#include "dedup/collation/line_iterator_posix.h"
 #include "dedup/collation/locale_cache.h"
+#include "dedup/encoding/utf8_validity.h"
 #include "dedup/exceptions.h"
 
 namespace dedup {
@@ -104,11 +106,52 @@ std::u16string_view Convert(UConverter* converter, std::string_view line, std::u
     return {buffer.data(), static_cast<size_t>(length)};
 }
 
-bool IsValidUtf8(std::string_view text) {
+// ICU's UTF-8 calls count in 32 bits: a long text goes in pieces, each cut before a byte
+// that starts a character, so that no sequence, whole or broken, straddles two pieces.
+template <typename Piece>
+void InPieces(std::string_view text, Piece piece) {
+    constexpr size_t kPiece = size_t{1} << 30;
+    const auto starts = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80; };
+    while (text.size() > kPiece) {
+        // A sequence is at most four bytes: with no start among the last four, the byte
+        // at kPiece belongs to none.
+        size_t cut = kPiece;
+        while (cut > kPiece - 3 && !starts(cut)) --cut;
+        if (!starts(cut)) cut = kPiece;
+        piece(text.substr(0, cut));
+        text.remove_prefix(cut);
+    }
+    piece(text);
+}
+
+// A line of any length in UTF-16, bad UTF-8 as U+FFFD, as Decode reads it.
+std::u16string_view Utf8WithSubstitutes(std::string_view line, std::u16string& buffer) {
+    buffer.resize(line.size() + 1);
+    size_t length = 0;
+    InPieces(line, [&](std::string_view piece) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t got = 0;
+        u_strFromUTF8WithSub(buffer.data() + length, static_cast<int32_t>(piece.size() + 1), &got,
+                             piece.data(), static_cast<int32_t>(piece.size()), 0xFFFD, nullptr,
+                             &status);
+        if (U_FAILURE(status)) ThrowOutOfResources();
+        length += static_cast<size_t>(got);
+    });
+    return {buffer.data(), length};
+}
+
+// A line of any length through a converter, as Decode reads it.
+std::u16string_view ConvertWhole(UConverter* converter, std::string_view line,
+                                 std::u16string& buffer) {
+    buffer.resize(line.size() + 1);
+    ucnv_resetToUnicode(converter);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-    return status != U_INVALID_CHAR_FOUND;
+    UChar* target = buffer.data();
+    const char* source = line.data();
+    ucnv_toUnicode(converter, &target, buffer.data() + buffer.size(), &source,
+                   line.data() + line.size(), nullptr, true, &status);
+    if (U_FAILURE(status)) ThrowOutOfResources();
+    return {buffer.data(), static_cast<size_t>(target - buffer.data())};
 }
 
 }  // namespace
@@ -227,25 +270,38 @@ int LineCollator::Compare(std::string_view a, std::string_view b) {
 }
 
 int LineCollator::CompareLong(std::string_view a, std::string_view b) {
-    // ICU counts in 32-bit lengths.
-    constexpr size_t kLongest = size_t{INT32_MAX} - 1;
-    const bool legacy = shared_->legacyBytes || platform_->legacy.isValid();
-    if (!shared_->bytes && !platform_->converter.isValid() &&
-        (!legacy || (IsValidUtf8(a.substr(0, kLongest)) && IsValidUtf8(b.substr(0, kLongest))))) {
-        // UTF-8 is read in place, without a copy of the line twice its size.
-        UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult order =
-            ucol_strcollUTF8(platform_->collator.getAlias(), a.data(),
-                             static_cast<int32_t>(std::min(a.size(), kLongest)), b.data(),
-                             static_cast<int32_t>(std::min(b.size(), kLongest)), &status);
-        if (U_FAILURE(status)) ThrowOutOfResources();
-        return order;
+    // Read where they lie, and decoded whole only where a converter must read them.
+    std::u16string bufferA, bufferB;
+    const auto textOf = [&](std::string_view line, std::u16string& buffer) {
+        if (shared_->bytes) return LineText::Bytes(line, *shared_->bytes);
+        if (platform_->converter.isValid())
+            return LineText::Utf16(ConvertWhole(platform_->converter.getAlias(), line, buffer));
+        if (IsWellFormedUtf8(line)) return LineText::Utf8(line);
+        if (shared_->legacyBytes) return LineText::Bytes(line, *shared_->legacyBytes);
+        if (platform_->legacy.isValid())
+            return LineText::Utf16(ConvertWhole(platform_->legacy.getAlias(), line, buffer));
+        return LineText::Utf16(Utf8WithSubstitutes(line, buffer));
+    };
+    LineIterator first(textOf(a, bufferA));
+    LineIterator second(textOf(b, bufferB));
+    LineIterator::SkipSharedStart(first, second, uint64_t{1} << 20);
+
+    UCollator* collator = platform_->collator.getAlias();
+    UErrorCode status = U_ZERO_ERROR;
+    // A collation that checks its input's normal form asks the iterators their positions,
+    // which ICU counts in 32 bits; beyond them, text is taken to be in the canonical order
+    // (FCD) that nearly all text is in.
+    icu::LocalUCollatorPointer unchecked;
+    const uint64_t counted = INT32_MAX;
+    if (ucol_getAttribute(collator, UCOL_NORMALIZATION_MODE, &status) == UCOL_ON &&
+        (first.UnitsLeftAtMost() > counted || second.UnitsLeftAtMost() > counted)) {
+        unchecked.adoptInstead(ucol_clone(collator, &status));
+        ucol_setAttribute(unchecked.getAlias(), UCOL_NORMALIZATION_MODE, UCOL_OFF, &status);
+        collator = unchecked.getAlias();
     }
-    const std::u16string_view first = Decode(a, first_, kLongest);
-    const std::u16string_view second = Decode(b, second_, kLongest);
-    return ucol_strcoll(platform_->collator.getAlias(), first.data(),
-                        static_cast<int32_t>(first.size()), second.data(),
-                        static_cast<int32_t>(second.size()));
+    const UCollationResult order = ucol_strcollIter(collator, first.Get(), second.Get(), &status);
+    if (U_FAILURE(status)) ThrowOutOfResources();
+    return order;
 }
 
 void LineCollator::AppendSortKey(std::string_view line, std::string& out) {

@@ -14,11 +14,11 @@ namespace dedup {
 // Packs up to 8 non-zero ranks (LineCollator::AsciiRanks) of line[from...] big-endian into
 // prefix and returns where it stopped. A prefix whose last byte is 0 holds the end of its
 // line (ranks are never 0); lines whose prefixes differ are ordered by them.
-inline uint32_t PackAsciiRanks(const std::array<uint8_t, 128>& ranks, std::string_view line,
-                               uint32_t from, uint64_t& prefix) {
+inline size_t PackAsciiRanks(const std::array<uint8_t, 128>& ranks, std::string_view line,
+                             size_t from, uint64_t& prefix) {
     prefix = 0;
     int packed = 0;
-    uint32_t i = from;
+    size_t i = from;
     for (; i < line.size() && packed < 8; ++i) {
         if (const uint8_t r = ranks[static_cast<unsigned char>(line[i])]) {
             prefix = prefix << 8 | r;

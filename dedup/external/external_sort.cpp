@@ -192,7 +192,7 @@ private:
                               collator_, meter_.Ticker(kSortWeight), tuning_.parallelSortLines);
         uint64_t ticked = 0;
         for (size_t k = 0; k < sorted.size(); ++k) {
-            const std::string_view line(text.data() + sorted[k].offset, sorted[k].length);
+            const std::string_view line = sorted[k].In(text);
             writer.Add(line, sorted[k].count, sorted[k].ascii);
             lines_ += sorted[k].count;
             if (k % kTickRecords == kTickRecords - 1) {

@@ -92,7 +92,7 @@ std::vector<std::string> SortedByRanks(const std::vector<std::string>& lines,
     for (const std::string& line : lines) text += line + "\n";
     DistinctLines sorted = SortDistinctLines(text, CountDistinctLines(text), collator);
     std::vector<std::string> result;
-    for (const DistinctLine& line : sorted) result.push_back(text.substr(line.offset, line.length));
+    for (const DistinctLine& line : sorted) result.emplace_back(line.In(text));
     return result;
 }
 

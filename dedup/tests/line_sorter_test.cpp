@@ -26,7 +26,7 @@ protected:
             SortDistinctLines(text, CountDistinctLines(text), collator, tick, 1);
         std::vector<std::string> lines;
         for (const DistinctLine& line : sorted)
-            lines.push_back(text.substr(line.offset, line.length));
+            lines.emplace_back(line.In(text));
         return lines;
     }
 
