@@ -49,7 +49,7 @@ int SystemOrder(const std::wstring& locale, std::string_view a, std::string_view
 std::vector<std::string> Sorted(const std::string& text, LineCollator& collator) {
     const DistinctLines sorted = SortDistinctLines(text, CountDistinctLines(text), collator, {}, 1);
     std::vector<std::string> lines;
-    for (const DistinctLine& line : sorted) lines.push_back(text.substr(line.offset, line.length));
+    for (const DistinctLine& line : sorted) lines.emplace_back(line.In(text));
     return lines;
 }
 
