@@ -271,13 +271,15 @@ bool PiecesReadTogether(const wchar_t* locale, DWORD flags, const std::vector<ch
     return true;
 }
 
-// Takes one character out of every run of two or three candidates that the system reads
-// together (its key is not the characters' keys apart): the last that is not ASCII, else
-// the last ("aa" takes out "a"); a run that holds a character taken out already is
-// accounted for. Every ordered pair is tried, in pieces of one string that holds each
-// pair once, checked whole, then two by two and three by three where a piece's key
-// differs; a piece whose difference none of them shows takes out all its characters.
-// False when the system fails, or when most pieces differ.
+// Takes characters out until no run of two or three candidates that the system reads
+// together (its key is not the characters' keys apart) is left whole: each time the one
+// of a run that stands in most such runs, of equals the last that is not ASCII, else the
+// last ("aa" takes out "a", "cs" the "s"; a character that changes the weights of every
+// neighbour goes before its neighbours do). Every ordered pair is tried, in pieces of one
+// string that holds each pair once, checked whole, then two by two, and three by three
+// where no two show why a piece's key differs. A piece whose key still differs without
+// the characters taken out (what a character does to weights further on) takes out all
+// its characters. False when the system fails, or when most pieces differ.
 bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
                       const std::vector<std::vector<Element>>& elements, const std::string& tail,
                       std::vector<bool>& candidate) {
@@ -291,26 +293,65 @@ bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
     // a form other than the one read here, and trying their pairs would take seconds.
     const size_t pieces = alphabet.size() * alphabet.size() / (kPiece - 1) + 1;
     if (together.size() * 4 > pieces) return false;
+
     std::string key, apart;
+    // 1: read apart; 0: read together; -1: the system failed.
+    const auto readApart = [&](std::u16string_view text) {
+        if (!keys.Of(text, key)) return -1;
+        KeyApart(text, elements, tail, apart);
+        return key == apart ? 1 : 0;
+    };
+    std::vector<std::u16string> runs, unshown;
     for (const std::u16string& piece : together) {
-        bool shown = false;
-        for (size_t width = 2; width <= 3 && !shown; ++width) {
+        const size_t before = runs.size();
+        for (size_t width = 2; width <= 3 && runs.size() == before; ++width) {
             for (size_t i = 0; i + width <= piece.size(); ++i) {
-                const std::u16string_view run = std::u16string_view(piece).substr(i, width);
-                if (!keys.Of(run, key)) return false;
-                KeyApart(run, elements, tail, apart);
-                if (key == apart) continue;
-                shown = true;
-                if (std::any_of(run.begin(), run.end(), [&](char16_t c) { return !candidate[c]; }))
-                    continue;
-                size_t last = width - 1;
-                while (last > 0 && run[last] < 0x80) --last;
-                if (run[last] < 0x80) last = width - 1;
-                candidate[run[last]] = false;
+                const std::u16string run = piece.substr(i, width);
+                const int apartRun = readApart(run);
+                if (apartRun < 0) return false;
+                if (apartRun == 0) runs.push_back(run);
             }
         }
-        if (!shown) {
-            for (char16_t c : piece) candidate[c] = false;
+        if (runs.size() == before) unshown.push_back(piece);
+    }
+    std::sort(runs.begin(), runs.end());
+    runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+
+    std::vector<size_t> inRuns(candidate.size());
+    for (const std::u16string& run : runs) {
+        std::u16string members = run;
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        for (char16_t c : members) ++inRuns[c];
+    }
+    const auto most = [&](const std::u16string& run) {
+        return *std::max_element(run.begin(), run.end(),
+                                 [&](char16_t a, char16_t b) { return inRuns[a] < inRuns[b]; });
+    };
+    std::stable_sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) {
+        return inRuns[most(a)] > inRuns[most(b)];
+    });
+    for (const std::u16string& run : runs) {
+        if (std::any_of(run.begin(), run.end(), [&](char16_t c) { return !candidate[c]; }))
+            continue;
+        size_t chosen = run.size();
+        for (size_t k = run.size(); k-- > 0;) {
+            if (chosen == run.size() || inRuns[run[k]] > inRuns[run[chosen]] ||
+                (inRuns[run[k]] == inRuns[run[chosen]] && run[chosen] < 0x80 && run[k] >= 0x80))
+                chosen = k;
+        }
+        candidate[run[chosen]] = false;
+    }
+
+    for (const std::u16string& piece : unshown) {
+        std::u16string left;
+        for (char16_t c : piece) {
+            if (candidate[c]) left += c;
+        }
+        const int apartLeft = left.size() == piece.size() ? 0 : readApart(left);
+        if (apartLeft < 0) return false;
+        if (apartLeft == 0) {
+            for (char16_t c : left) candidate[c] = false;
         }
     }
     return true;

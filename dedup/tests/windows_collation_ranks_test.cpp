@@ -181,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Read with their neighbour: Danish "aa" is "å", traditional Spanish "ch" a letter.
         CoverageCase{"da-DK", "b", true}, CoverageCase{"da-DK", "a", false},
         CoverageCase{"es-ES_tradnl", "c", true}, CoverageCase{"es-ES_tradnl", "h", false},
+        // A character that changes its neighbours' weights goes, not its neighbours
+        // (Japanese reads a lengthening mark after a vowel as the vowel again).
+        CoverageCase{"ja-JP", "Straße, café", true},
         // Canadian French weighs accents from the line's end: none has ranks.
         CoverageCase{"fr-CA", "cote", true}, CoverageCase{"fr-CA", "côte", false}));
 
