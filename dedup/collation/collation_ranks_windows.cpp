@@ -279,7 +279,7 @@ bool PiecesReadTogether(const wchar_t* locale, DWORD flags, const std::vector<ch
 // string that holds each pair once, checked whole, then two by two, and three by three
 // where no two show why a piece's key differs. A piece whose key still differs without
 // the characters taken out (what a character does to weights further on) takes out all
-// its characters. False when the system fails, or when most pieces differ.
+// the rest. False when the system fails, or when most pieces differ.
 bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
                       const std::vector<std::vector<Element>>& elements, const std::string& tail,
                       std::vector<bool>& candidate) {
@@ -301,7 +301,7 @@ bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
         KeyApart(text, elements, tail, apart);
         return key == apart ? 1 : 0;
     };
-    std::vector<std::u16string> runs, unshown;
+    std::vector<std::u16string> runs;
     for (const std::u16string& piece : together) {
         const size_t before = runs.size();
         for (size_t width = 2; width <= 3 && runs.size() == before; ++width) {
@@ -312,7 +312,6 @@ bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
                 if (apartRun == 0) runs.push_back(run);
             }
         }
-        if (runs.size() == before) unshown.push_back(piece);
     }
     std::sort(runs.begin(), runs.end());
     runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
@@ -343,7 +342,7 @@ bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
         candidate[run[chosen]] = false;
     }
 
-    for (const std::u16string& piece : unshown) {
+    for (const std::u16string& piece : together) {
         std::u16string left;
         for (char16_t c : piece) {
             if (candidate[c]) left += c;
