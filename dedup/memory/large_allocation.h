@@ -18,8 +18,8 @@ void* AllocateLarge(size_t bytes, bool zeroed = true);
 // Frees a block from AllocateLarge of the same size. On Linux the latest large blocks
 // freed are kept for the next allocations that they fit (zeroed again where asked, which
 // costs a fraction of fresh pages): a load frees its counting tables just before it asks
-// for its sort's array. An allocation that no kept block fits first gives them all back,
-// so that what is kept never adds to the peak.
+// for its sort's array. The next large allocation gives back all it does not take, so
+// that what is kept never adds to the peak of large blocks.
 void FreeLarge(void* block, size_t bytes);
 
 // Gives the kept blocks back to the system: at the end of a load.

@@ -33,23 +33,25 @@ FreedBlocks& Freed() {
 
 size_t MappedSize(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
-// A kept block that holds bytes, and not more than twice as many (its tail goes back to
-// the system); null when none does, after giving all of them back.
+// The latest kept block that holds bytes, and not more than twice as many (its tail goes
+// back to the system), or null; all others go back to the system.
 void* TakeFreed(size_t bytes) {
     FreedBlocks& freed = Freed();
     std::lock_guard<std::mutex> lock(freed.mutex);
     const size_t wanted = MappedSize(bytes);
+    void* taken = nullptr;
     for (size_t i = freed.blocks.size(); i-- > 0;) {
         const FreedBlocks::Block block = freed.blocks[i];
-        if (block.bytes < wanted || block.bytes / 2 > wanted) continue;
-        freed.blocks.erase(freed.blocks.begin() + static_cast<ptrdiff_t>(i));
-        if (block.bytes > wanted)
-            munmap(static_cast<char*>(block.start) + wanted, block.bytes - wanted);
-        return block.start;
+        if (taken == nullptr && block.bytes >= wanted && block.bytes / 2 <= wanted) {
+            taken = block.start;
+            if (block.bytes > wanted)
+                munmap(static_cast<char*>(block.start) + wanted, block.bytes - wanted);
+        } else {
+            munmap(block.start, block.bytes);
+        }
     }
-    for (const FreedBlocks::Block& block : freed.blocks) munmap(block.start, block.bytes);
     freed.blocks.clear();
-    return nullptr;
+    return taken;
 }
 
 }  // namespace
