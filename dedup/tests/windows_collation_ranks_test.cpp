@@ -49,7 +49,7 @@ int SystemOrder(const std::wstring& locale, std::string_view a, std::string_view
 std::vector<std::string> Sorted(const std::string& text, LineCollator& collator) {
     const DistinctLines sorted = SortDistinctLines(text, CountDistinctLines(text), collator, {}, 1);
     std::vector<std::string> lines;
-    for (const DistinctLine& line : sorted) lines.push_back(text.substr(line.offset, line.length));
+    for (const DistinctLine& line : sorted) lines.emplace_back(line.In(text));
     return lines;
 }
 
@@ -69,8 +69,12 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-const char* const kLocales[] = {"ru-RU", "en-US", "de-DE", "sv-SE", "da-DK",
-                                "tr-TR", "pl-PL", "uk-UA", "fr-CA"};
+// The locales of the program's users, then three whose collation reads more than single
+// characters: Canadian French accents, Hungarian "cs", traditional Spanish "ch".
+// clang-format off
+const char* const kLocales[] = {"ru-RU", "en-US", "de-DE", "sv-SE", "da-DK", "tr-TR", "pl-PL",
+                                "uk-UA", "fr-CA", "hu-HU", "es-ES_tradnl"};
+// clang-format on
 
 // What random lines are made of: letters of the locales' alphabets, letters that sort as
 // two (ß, æ, œ, "…" as three full stops), what the word sort holds apart (hyphens,
@@ -134,7 +138,9 @@ TEST_P(WindowsRanksOrderTest, RandomLinesTakeTheSystemsOrder) {
 INSTANTIATE_TEST_SUITE_P(Locales, WindowsRanksOrderTest, ::testing::ValuesIn(kLocales),
                          [](const auto& info) {
                              std::string name = info.param;
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             name.erase(std::remove_if(name.begin(), name.end(),
+                                                       [](char c) { return c == '-' || c == '_'; }),
+                                        name.end());
                              return name;
                          });
 
