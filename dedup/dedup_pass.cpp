@@ -13,6 +13,7 @@
 #include "dedup/files/same_file.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
+#include "dedup/memory/large_allocation.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/pass_meter.h"
 
@@ -108,6 +109,10 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
 
 PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress,
                         const PassOptions& options) {
+    // Last out: the memory the pass's arrays leave for one another goes back at its end.
+    const struct ReleaseAtEnd {
+        ~ReleaseAtEnd() { ReleaseFreedLarge(); }
+    } releaseAtEnd;
     const std::string outputPath = OutputFileOnDisk(OutputFileNameFor(inputPath));
     // The input first: a missing or unreadable input is the failure to report, wherever
     // it lies. The output's name must not lead back to it (x.txt a link to x_out.txt).

@@ -23,8 +23,17 @@ constexpr uint32_t kAsciiFlag = uint32_t{1} << 31;
 // high bits of the offset word; a count of 0 marks a free slot.
 class LineTable {
 public:
-    explicit LineTable(size_t expectedLines) { Allocate(CapacityFor(expectedLines)); }
-    ~LineTable() { FreeLarge(slots_, capacity_ * sizeof(Slot)); }
+    struct Slot {
+        uint64_t word;
+        uint32_t length;
+        uint32_t count;
+    };
+
+    // A table in zeroed slots that the caller frees, as long as it does not grow.
+    LineTable(Slot* slots, size_t capacity) : slots_(slots), capacity_(capacity) {}
+    ~LineTable() {
+        if (owned_) FreeLarge(slots_, capacity_ * sizeof(Slot));
+    }
     LineTable(const LineTable&) = delete;
     LineTable& operator=(const LineTable&) = delete;
 
@@ -83,12 +92,11 @@ public:
 
     size_t size() const { return used_; }
 
+    // Room for every line to be distinct at a load of 3/4: fresh memory is expensive to
+    // touch, so the table is no larger than the input can fill.
+    static size_t CapacityFor(size_t lines) { return std::max<size_t>(1024, lines / 3 * 4 + 4); }
+
 private:
-    struct Slot {
-        uint64_t word;
-        uint32_t length;
-        uint32_t count;
-    };
     static constexpr int kOffsetBits = 40;
     static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
     static_assert(kOffsetMask == kMaxTextBytes, "every offset of a text fits");
@@ -109,25 +117,22 @@ private:
     }
     static uint64_t Tag(uint64_t hash) { return hash >> kOffsetBits; }
 
-    // Room for every line to be distinct at a load of 3/4: fresh memory is expensive to
-    // touch, so the table is no larger than the input can fill.
-    static size_t CapacityFor(size_t lines) { return std::max<size_t>(1024, lines / 3 * 4 + 4); }
-
     // The home slot, from the low 32 bits of the hash (the tag takes the high ones).
     size_t Home(uint64_t hash) const { return ((hash & 0xffffffffu) * capacity_) >> 32; }
     size_t Next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
 
-    void Allocate(size_t capacity) {
-        if (capacity > std::numeric_limits<uint32_t>::max()) ThrowOutOfResources();
-        slots_ = static_cast<Slot*>(AllocateLarge(capacity * sizeof(Slot)));
-        if (slots_ == nullptr) ThrowOutOfResources();
-        capacity_ = capacity;
-    }
-
     void Grow(const char* text) {
         Slot* old = slots_;
         const size_t oldCapacity = capacity_;
-        Allocate(capacity_ * 2);
+        const bool oldOwned = owned_;
+        if (capacity_ * 2 > std::numeric_limits<uint32_t>::max()) ThrowOutOfResources();
+        slots_ = static_cast<Slot*>(AllocateLarge(capacity_ * 2 * sizeof(Slot)));
+        if (slots_ == nullptr) {
+            slots_ = old;
+            ThrowOutOfResources();
+        }
+        capacity_ *= 2;
+        owned_ = true;
         for (size_t s = 0; s < oldCapacity; ++s) {
             if (old[s].count == 0) continue;
             const uint64_t offset = old[s].word & kOffsetMask;
@@ -136,11 +141,12 @@ private:
             while (slots_[i].count != 0) i = Next(i);
             slots_[i] = {Tag(hash) << kOffsetBits | offset, old[s].length, old[s].count};
         }
-        FreeLarge(old, oldCapacity * sizeof(Slot));
+        if (oldOwned) FreeLarge(old, oldCapacity * sizeof(Slot));
     }
 
     Slot* slots_ = nullptr;
     size_t capacity_ = 0;
+    bool owned_ = false;
     size_t used_ = 0;
     std::vector<std::pair<uint64_t, uint64_t>> longLines_;  // offset, length
 };
@@ -215,11 +221,19 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
         const uint64_t shares = text.size() < parallelBytes ? 1 : 2;
         // Tables grow when a file that mixes lone CRs and LFs has more lines.
         if (lineEstimate == 0) lineEstimate = EstimateLineCount(text);
-        const size_t expectedLines = lineEstimate / shares + 16;
+        const size_t capacity = LineTable::CapacityFor(lineEstimate / shares + 16);
+        if (capacity > std::numeric_limits<uint32_t>::max()) ThrowOutOfResources();
+        // The tables in one block: freed once the records are out, it is large enough to
+        // be taken again for the sort's array.
+        const size_t blockBytes = shares * capacity * sizeof(LineTable::Slot);
+        std::unique_ptr<LineTable::Slot, std::function<void(LineTable::Slot*)>> block(
+            static_cast<LineTable::Slot*>(AllocateLarge(blockBytes)),
+            [blockBytes](LineTable::Slot* slots) { FreeLarge(slots, blockBytes); });
+        if (block == nullptr) ThrowOutOfResources();
         std::vector<std::unique_ptr<LineTable>> tables;
         std::vector<std::function<void()>> tasks;
         for (uint64_t share = 0; share < shares; ++share) {
-            tables.push_back(std::make_unique<LineTable>(expectedLines));
+            tables.push_back(std::make_unique<LineTable>(block.get() + share * capacity, capacity));
             tasks.push_back([&, share] { CountShare(text, *tables[share], share, shares, tick); });
         }
         RunTasks(tasks);

@@ -18,6 +18,14 @@ std::string CannotCreateFile(const std::string& path, int error) {
     return CannotCreateFile(path) + ": " + std::strerror(error);
 }
 
+std::string InputIsFolder(const std::string& path) {
+    return CannotOpenFile(path) + ": It is a folder";
+}
+
+std::string InputIsNotAFile(const std::string& path) {
+    return CannotOpenFile(path) + ": It is not a regular file";
+}
+
 std::string OutputIsInput(const std::string& path) {
     return CannotCreateFile(path) + ": It is the input file";
 }

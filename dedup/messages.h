@@ -10,6 +10,12 @@ namespace dedup::messages {
 // "Cannot open file <path>"
 std::string CannotOpenFile(const std::string& path);
 
+// "Cannot open file <path>: It is a folder", for a folder named where a list was expected.
+std::string InputIsFolder(const std::string& path);
+
+// "Cannot open file <path>: It is not a regular file", for a device, a FIFO or a socket.
+std::string InputIsNotAFile(const std::string& path);
+
 // "Cannot create file <path>"
 std::string CannotCreateFile(const std::string& path);
 

@@ -94,9 +94,9 @@ void BatchJob::RunAll(dedup::DedupMode mode, dedup::Progress& sink) {
         std::exception_ptr failure;
         try {
             if (facts[i].kind == InputKind::Folder)
-                throw dedup::EFOpenError(InputIsFolderMessage(path));
+                throw dedup::EFOpenError(dedup::messages::InputIsFolder(path));
             if (facts[i].kind == InputKind::Other)
-                throw dedup::EFOpenError(InputIsNotAFileMessage(path));
+                throw dedup::EFOpenError(dedup::messages::InputIsNotAFile(path));
             pass_(path, mode, progress);
         } catch (...) {
             failure = std::current_exception();
@@ -132,14 +132,6 @@ std::optional<std::string> BatchFailureText(const BatchOutcome& outcome) {
         if (!failure.message.empty()) text.append("\n").append(ErrorBoxText(failure.message));
     }
     return text;
-}
-
-std::string InputIsFolderMessage(const std::string& path) {
-    return dedup::messages::CannotOpenFile(path) + ": It is a folder";
-}
-
-std::string InputIsNotAFileMessage(const std::string& path) {
-    return dedup::messages::CannotOpenFile(path) + ": It is not a regular file";
 }
 
 }  // namespace shell

@@ -105,8 +105,4 @@ private:
 // listed, each file's path over its message (ErrorBoxText of each).
 std::optional<std::string> BatchFailureText(const BatchOutcome& outcome);
 
-// The messages of a batch for what is not a regular file (UTF-8, before ErrorBoxText).
-std::string InputIsFolderMessage(const std::string& path);
-std::string InputIsNotAFileMessage(const std::string& path);
-
 }  // namespace shell

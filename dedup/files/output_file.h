@@ -6,6 +6,7 @@
 // and the pass's file is gone. Whatever the path is (a link to another file, say), only
 // the name is replaced, never the file it pointed to.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ private:
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;  // not zeroed: only what is used gets touched
     size_t used_ = 0;
+    uint64_t written_ = 0;      // bytes handed to the system
+    uint64_t writtenBack_ = 0;  // bytes the system was asked to start putting on disk
 };
 
 }  // namespace dedup

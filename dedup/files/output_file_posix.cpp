@@ -13,6 +13,7 @@ namespace dedup {
 
 namespace {
 constexpr char kSuffix[] = ".tmp";
+constexpr uint64_t kWriteBackEvery = uint64_t{2} << 20;
 }  // namespace
 
 OutputFile::OutputFile(std::string path, const std::string& permissionsFrom)
@@ -55,6 +56,15 @@ void OutputFile::WriteAll(const char* bytes, size_t size) {
         }
         bytes += written;
         size -= static_cast<size_t>(written);
+        written_ += static_cast<uint64_t>(written);
+    }
+    // The disk starts on what is written while the rest is sorted and written, so that the
+    // flush before the rename waits for the last few megabytes only. A hint: a failure
+    // shows at the flush.
+    if (written_ - writtenBack_ >= kWriteBackEvery) {
+        sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                        static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written_;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Memory for the big arrays of a load. Blocks from 1 MiB up are fresh zeroed pages from
-// the system (anonymous mappings; VirtualAlloc on Windows), returned to it as soon as they
-// are freed; smaller ones come from calloc, whose pages are reused. On Linux, blocks from
+// Memory for the big arrays of a load. Blocks from 1 MiB up are pages from the system
+// (anonymous mappings; VirtualAlloc on Windows); smaller ones come from calloc, whose
+// pages are reused. On Linux, blocks from
 // 4 MiB up ask the kernel for transparent huge pages: first touch of fresh memory is the
 // dominant cost of a load, and huge pages cut the number of faults by 512.
 
@@ -11,11 +11,19 @@
 
 namespace dedup {
 
-// Returns a zeroed block of at least bytes bytes, or nullptr when memory is exhausted.
-void* AllocateLarge(size_t bytes);
+// Returns a block of at least bytes bytes, zeroed unless the caller writes every byte
+// before it reads it (zeroed false), or nullptr when memory is exhausted.
+void* AllocateLarge(size_t bytes, bool zeroed = true);
 
-// Frees a block from AllocateLarge of the same size.
+// Frees a block from AllocateLarge of the same size. On Linux the latest large blocks
+// freed are kept for the next allocations that they fit (zeroed again where asked, which
+// costs a fraction of fresh pages): a load frees its counting tables just before it asks
+// for its sort's array. The next large allocation gives back all it does not take, so
+// that what is kept never adds to the peak of large blocks.
 void FreeLarge(void* block, size_t bytes);
+
+// Gives the kept blocks back to the system: at the end of a load.
+void ReleaseFreedLarge();
 
 // A std::allocator for the big arrays of a load, on AllocateLarge; throws std::bad_alloc.
 template <typename T>

@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kMapThreshold = 1u << 20;  // below: the heap, whose pages are reused
 }  // namespace
 
-void* AllocateLarge(size_t bytes) {
+void* AllocateLarge(size_t bytes, bool /*zeroed*/) {
     if (bytes < kMapThreshold) return std::calloc(1, bytes == 0 ? 1 : bytes);
     // Committed pages come zeroed and are given back whole by VirtualFree.
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -24,5 +24,7 @@ void FreeLarge(void* block, size_t bytes) {
         VirtualFree(block, 0, MEM_RELEASE);
     }
 }
+
+void ReleaseFreedLarge() {}
 
 }  // namespace dedup
