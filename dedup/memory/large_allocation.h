@@ -1,9 +1,8 @@
 #pragma once
 // Memory for the big arrays of a load. Blocks from 1 MiB up are pages from the system
-// (anonymous mappings; VirtualAlloc on Windows); smaller ones come from calloc, whose
-// pages are reused. On Linux, blocks from
-// 4 MiB up ask the kernel for transparent huge pages: first touch of fresh memory is the
-// dominant cost of a load, and huge pages cut the number of faults by 512.
+// (large_blocks.h: anonymous mappings, on huge pages where Linux gives them; VirtualAlloc
+// on Windows); smaller ones come from calloc, whose pages are reused. First touch of
+// fresh memory is the dominant cost of a load.
 
 #include <cstddef>
 #include <new>
@@ -15,8 +14,8 @@ namespace dedup {
 // before it reads it (zeroed false), or nullptr when memory is exhausted.
 void* AllocateLarge(size_t bytes, bool zeroed = true);
 
-// Frees a block from AllocateLarge of the same size. On Linux the latest large blocks
-// freed are kept for the next allocations that they fit (zeroed again where asked, which
+// Frees a block from AllocateLarge of the same size. The latest large blocks freed are
+// kept for the next allocations that they fit (zeroed again where asked, which
 // costs a fraction of fresh pages): a load frees its counting tables just before it asks
 // for its sort's array. The next large allocation gives back all it does not take, so
 // that what is kept never adds to the peak of large blocks.

@@ -1,20 +1,20 @@
-#include <sys/mman.h>
+#include "dedup/memory/large_allocation.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "dedup/memory/large_allocation.h"
+#include "dedup/memory/large_blocks.h"
+
+// Which blocks come from where, and the freed blocks kept for the next allocation, alike
+// on every platform; the pages themselves are the platform's (large_blocks_<platform>.cpp).
 
 namespace dedup {
 
 namespace {
 
-constexpr size_t kHugePageThreshold = 4u << 20;
 constexpr size_t kMapThreshold = 1u << 20;  // below: the heap, whose pages are reused
-constexpr size_t kPage = 4096;
 
 // Large blocks freed and not yet taken again, latest last.
 struct FreedBlocks {
@@ -31,23 +31,20 @@ FreedBlocks& Freed() {
     return freed;
 }
 
-size_t MappedSize(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
-
 // The latest kept block that holds bytes, and not more than twice as many (its tail goes
 // back to the system), or null; all others go back to the system.
 void* TakeFreed(size_t bytes) {
     FreedBlocks& freed = Freed();
     std::lock_guard<std::mutex> lock(freed.mutex);
-    const size_t wanted = MappedSize(bytes);
+    const size_t wanted = BlockSize(bytes);
     void* taken = nullptr;
     for (size_t i = freed.blocks.size(); i-- > 0;) {
         const FreedBlocks::Block block = freed.blocks[i];
         if (taken == nullptr && block.bytes >= wanted && block.bytes / 2 <= wanted) {
             taken = block.start;
-            if (block.bytes > wanted)
-                munmap(static_cast<char*>(block.start) + wanted, block.bytes - wanted);
+            if (block.bytes > wanted) ReturnTail(block.start, wanted, block.bytes);
         } else {
-            munmap(block.start, block.bytes);
+            ReturnBlock(block.start, block.bytes);
         }
     }
     freed.blocks.clear();
@@ -62,10 +59,7 @@ void* AllocateLarge(size_t bytes, bool zeroed) {
         if (zeroed) std::memset(block, 0, bytes);
         return block;
     }
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-    if (bytes >= kHugePageThreshold) madvise(block, bytes, MADV_HUGEPAGE);
-    return block;
+    return FreshBlock(bytes);
 }
 
 void FreeLarge(void* block, size_t bytes) {
@@ -76,13 +70,13 @@ void FreeLarge(void* block, size_t bytes) {
     }
     FreedBlocks& freed = Freed();
     std::lock_guard<std::mutex> lock(freed.mutex);
-    freed.blocks.push_back({block, MappedSize(bytes)});
+    freed.blocks.push_back({block, BlockSize(bytes)});
 }
 
 void ReleaseFreedLarge() {
     FreedBlocks& freed = Freed();
     std::lock_guard<std::mutex> lock(freed.mutex);
-    for (const FreedBlocks::Block& block : freed.blocks) munmap(block.start, block.bytes);
+    for (const FreedBlocks::Block& block : freed.blocks) ReturnBlock(block.start, block.bytes);
     freed.blocks.clear();
 }
 

@@ -1,0 +1,29 @@
+#include <sys/mman.h>
+
+#include "dedup/memory/large_blocks.h"
+
+namespace dedup {
+
+namespace {
+// From this size up, blocks ask the kernel for transparent huge pages: first touch of fresh
+// memory is the dominant cost of a load, and huge pages cut the number of faults by 512.
+constexpr size_t kHugePageThreshold = 4u << 20;
+constexpr size_t kPage = 4096;
+}  // namespace
+
+size_t BlockSize(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+void* FreshBlock(size_t bytes) {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    if (bytes >= kHugePageThreshold) madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+}
+
+void ReturnBlock(void* block, size_t bytes) { munmap(block, bytes); }
+
+void ReturnTail(void* block, size_t keep, size_t bytes) {
+    munmap(static_cast<char*>(block) + keep, bytes - keep);
+}
+
+}  // namespace dedup
