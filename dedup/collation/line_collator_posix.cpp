@@ -140,18 +140,51 @@ std::u16string_view Utf8WithSubstitutes(std::string_view line, std::u16string& b
     return {buffer.data(), length};
 }
 
-// A line of any length through a converter, as Decode reads it.
+// A line of any length through a converter, as Decode reads it. The converter takes at
+// most 2^31 - 1 bytes and gives at most 2^30 - 1 units a call: longer lines go in pieces.
 std::u16string_view ConvertWhole(UConverter* converter, std::string_view line,
                                  std::u16string& buffer) {
-    buffer.resize(line.size() + 1);
+    constexpr size_t kPiece = size_t{1} << 29;
+    if (buffer.size() < line.size() + 4) buffer.resize(line.size() + 4);
     ucnv_resetToUnicode(converter);
-    UErrorCode status = U_ZERO_ERROR;
     UChar* target = buffer.data();
     const char* source = line.data();
-    ucnv_toUnicode(converter, &target, buffer.data() + buffer.size(), &source,
-                   line.data() + line.size(), nullptr, true, &status);
-    if (U_FAILURE(status)) ThrowOutOfResources();
+    const char* const end = line.data() + line.size();
+    do {
+        const char* pieceEnd = source + std::min<size_t>(kPiece, end - source);
+        const bool last = pieceEnd == end;
+        UErrorCode status = U_ZERO_ERROR;
+        // A piece of bytes gives at most as many units, and a few more for the bytes of
+        // a character the piece before left pending.
+        UChar* const targetEnd =
+            std::min(target + (pieceEnd - source) + 4, buffer.data() + buffer.size());
+        ucnv_toUnicode(converter, &target, targetEnd, &source, pieceEnd, nullptr, last, &status);
+        if (U_FAILURE(status)) ThrowOutOfResources();
+    } while (source != end);
     return {buffer.data(), static_cast<size_t>(target - buffer.data())};
+}
+
+// The text of a line in UTF-16 for ICU's calls on whole strings (at most 2^31 - 1 units).
+std::u16string_view Utf16Of(const LineText& text, std::u16string& buffer) {
+    switch (text.form) {
+        case LineText::Form::kUtf16:
+            return {static_cast<const char16_t*>(text.data), text.size};
+        case LineText::Form::kBytes: {
+            buffer.resize(text.size);
+            const auto* bytes = static_cast<const unsigned char*>(text.data);
+            for (size_t i = 0; i < text.size; ++i) buffer[i] = (*text.table)[bytes[i]];
+            return buffer;
+        }
+        case LineText::Form::kUtf8:
+            break;
+    }
+    buffer.resize(text.size + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(buffer.data(), static_cast<int32_t>(buffer.size()), &length,
+                  static_cast<const char*>(text.data), static_cast<int32_t>(text.size), &status);
+    if (U_FAILURE(status)) ThrowOutOfResources();
+    return {buffer.data(), static_cast<size_t>(length)};
 }
 
 }  // namespace
@@ -241,7 +274,7 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
     line = line.substr(0, std::min(line.size(), limit));
     // Every byte gives at most one UTF-16 unit, except a 4-byte UTF-8 sequence which
     // gives two; size() + 1 units are always enough.
-    if (buffer.size() < line.size() + 1) buffer.resize(line.size() + 1);
+    if (buffer.size() < line.size() + 4) buffer.resize(line.size() + 4);
     if (shared_->bytes) return ByTable(*shared_->bytes, line, buffer);
     if (platform_->converter.isValid()) return Convert(platform_->converter.getAlias(), line, buffer);
     UErrorCode status = U_ZERO_ERROR;
@@ -271,7 +304,6 @@ int LineCollator::Compare(std::string_view a, std::string_view b) {
 
 int LineCollator::CompareLong(std::string_view a, std::string_view b) {
     // Read where they lie, and decoded whole only where a converter must read them.
-    std::u16string bufferA, bufferB;
     const auto textOf = [&](std::string_view line, std::u16string& buffer) {
         if (shared_->bytes) return LineText::Bytes(line, *shared_->bytes);
         if (platform_->converter.isValid())
@@ -282,17 +314,34 @@ int LineCollator::CompareLong(std::string_view a, std::string_view b) {
             return LineText::Utf16(ConvertWhole(platform_->legacy.getAlias(), line, buffer));
         return LineText::Utf16(Utf8WithSubstitutes(line, buffer));
     };
-    LineIterator first(textOf(a, bufferA));
-    LineIterator second(textOf(b, bufferB));
+    LineIterator first(textOf(a, first_));
+    LineIterator second(textOf(b, second_));
     LineIterator::SkipSharedStart(first, second, uint64_t{1} << 20);
 
     UCollator* collator = platform_->collator.getAlias();
     UErrorCode status = U_ZERO_ERROR;
+    const uint64_t counted = INT32_MAX;
+    const LineText restA = first.Rest(), restB = second.Rest();
+    if (restA.size <= counted && restB.size <= counted) {
+        // What ICU's calls on whole strings take: their fast paths, and no more memory than
+        // the text (its comparison by iterators keeps every collation element it reads).
+        if (restA.form == LineText::Form::kUtf8 && restB.form == LineText::Form::kUtf8) {
+            const UCollationResult order = ucol_strcollUTF8(
+                collator, static_cast<const char*>(restA.data), static_cast<int32_t>(restA.size),
+                static_cast<const char*>(restB.data), static_cast<int32_t>(restB.size), &status);
+            if (U_FAILURE(status)) ThrowOutOfResources();
+            return order;
+        }
+        std::u16string bufferA, bufferB;
+        const std::u16string_view textA = Utf16Of(restA, bufferA);
+        const std::u16string_view textB = Utf16Of(restB, bufferB);
+        return ucol_strcoll(collator, textA.data(), static_cast<int32_t>(textA.size()),
+                            textB.data(), static_cast<int32_t>(textB.size()));
+    }
     // A collation that checks its input's normal form asks the iterators their positions,
     // which ICU counts in 32 bits; beyond them, text is taken to be in the canonical order
     // (FCD) that nearly all text is in.
     icu::LocalUCollatorPointer unchecked;
-    const uint64_t counted = INT32_MAX;
     if (ucol_getAttribute(collator, UCOL_NORMALIZATION_MODE, &status) == UCOL_ON &&
         (first.UnitsLeftAtMost() > counted || second.UnitsLeftAtMost() > counted)) {
         unchecked.adoptInstead(ucol_clone(collator, &status));

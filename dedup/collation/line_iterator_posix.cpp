@@ -51,6 +51,14 @@ LineIterator::LineIterator(const LineText& text) : text_(text) {
 
 uint64_t LineIterator::UnitsLeftAtMost() const { return text_.size - at_; }
 
+LineText LineIterator::Rest() const {
+    LineText rest = text_;
+    const uint64_t width = text_.form == LineText::Form::kUtf16 ? 2 : 1;
+    rest.data = static_cast<const char*>(text_.data) + start_ * width;
+    rest.size = text_.size - start_;
+    return rest;
+}
+
 // The code point at a place where one starts, and its length in bytes or units.
 char32_t LineIterator::CodePointAt(uint64_t at, uint64_t& length) const {
     length = 1;

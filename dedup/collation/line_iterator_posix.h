@@ -42,6 +42,9 @@ public:
     // At most how many code units lie from the current position to the end.
     uint64_t UnitsLeftAtMost() const;
 
+    // The text from the iterator's start (after SkipSharedStart) to the end.
+    LineText Rest() const;
+
     // Moves a and b from their starts past the code units they share up to margin units
     // before the first that differs, and makes that their start: ICU counts a shared start
     // in 32 bits. The collation of what is left gives the order of the whole lines, as

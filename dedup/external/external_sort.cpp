@@ -80,6 +80,8 @@ public:
         meter_.BeginPhase(runsShare, file_.Size() * kChunkWeight);
         auto runs = std::make_unique<ScratchFile>(folder_);
         std::vector<RunExtent> extents = WriteRuns(*runs);
+        // The chunk's buffer and arrays go back before the merge's readers take their share.
+        ReleaseFreedLarge();
         ExternalSortResult result{lines_, static_cast<uint32_t>(extents.size())};
 
         // The readers of a merge share half the budget; 1 MiB each reads the disk at full

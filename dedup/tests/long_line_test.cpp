@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters beyond the basic plane: two code units each, never split.
         LongPairCase{"SharedStartBeyondTheBasicPlane", "en_US.UTF-8", "\U0001F600", "", "b", "",
                      "a", 1},
+        // Case or accents alone, at the start: the rest read to its end.
+        LongPairCase{"CaseAloneIsNoDifference", "en_US.UTF-8", "x", "a", "", "A", "", 0},
+        LongPairCase{"AccentAtTheStartDecides", "en_US.UTF-8", "x", "é", "", "e", "", 1},
         // Czech "ch" sorts after "h": the difference falls inside a contraction.
         LongPairCase{"ContractionAtTheDifference", "cs_CZ.UTF-8", "x", "", "ch", "", "hz", 1},
         // Bad UTF-8 beside good: CP1251's "я" after Cyrillic "а".
@@ -80,6 +83,20 @@ TEST(LongLine, OrderedBeyondTwoGibibytes) {
     }
     EXPECT_GT(collator.Compare(a, b), 0);
     EXPECT_LT(collator.Compare(b, a), 0);
+}
+
+// Lines of more than 1 GiB in Shift JIS, read through a converter (which takes at most
+// 2^31 - 1 bytes and gives at most 2^30 - 1 units a call): "あ" before "ぃ".
+TEST(LongLine, ThroughAConverterBeyondOneGibibyte) {
+    LineCollator collator("ja_JP.UTF-8");
+    const size_t shared = (size_t{1} << 30) + 16;
+    std::string a, b;
+    for (auto [line, last] : {std::pair{&a, "\x82\xa0"}, std::pair{&b, "\x82\xa1"}}) {
+        line->reserve(shared + 2);
+        line->assign(shared, 'x');
+        *line += last;
+    }
+    EXPECT_LT(collator.Compare(a, b), 0);
 }
 
 // A line of 2^31 + 16 bytes, twice, and a short one: counted as one line of two, whatever
