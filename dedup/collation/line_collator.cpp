@@ -15,6 +15,15 @@ int LineCollator::CompareLines(std::string_view a, std::string_view b) {
     return order != 0 ? order : CompareBytes(a, b);
 }
 
+std::unique_ptr<const CollationRanks> LineCollator::CoveringAscii(
+    std::unique_ptr<const CollationRanks> ranks) const {
+    for (int c = 1; c < 0x80 && ranks != nullptr && asciiFastPath_; ++c) {
+        const char byte = static_cast<char>(c);
+        if (c != '\r' && c != '\n' && !ranks->Covers(std::string_view(&byte, 1))) return nullptr;
+    }
+    return ranks;
+}
+
 bool LineCollator::RankAsciiAlphabet(const std::vector<char>& alphabet) {
     asciiRanks_.fill(0);
     // Dense ranks from the collation's order of the single characters; 0 for ignored ones.

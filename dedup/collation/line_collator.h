@@ -73,6 +73,10 @@ private:
     // where the platform allows, whatever their length.
     int CompareLong(std::string_view a, std::string_view b);
     void BuildAsciiFastPath();
+    // ranks, or null when the ASCII fast path holds and they leave an ASCII character out:
+    // the merge of the ASCII and ranked lines compares ranks, so both must give one order.
+    std::unique_ptr<const CollationRanks> CoveringAscii(
+        std::unique_ptr<const CollationRanks> ranks) const;
     // Sets AsciiRanks from the collation's order of the characters of alphabet (bytes below
     // 0x80) and checks them against sort keys on every string of up to two of them. True
     // when they give the collation's order; otherwise the ranks are cleared.

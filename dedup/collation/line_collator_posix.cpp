@@ -255,14 +255,7 @@ const CollationRanks* LineCollator::Ranks() {
     if (!shared_->ranksBuilt) {
         if (!platform_->converter.isValid()) {
             const CollationRanks::ByteTable* bytes = shared_->bytes ? &*shared_->bytes : nullptr;
-            auto ranks = ReadCollationRanks(platform_->collator.getAlias(), bytes);
-            // The ASCII lines' order must be the same in both: their merge compares ranks.
-            for (int c = 1; c < 0x80 && ranks != nullptr && asciiFastPath_; ++c) {
-                const char byte = static_cast<char>(c);
-                if (c != '\r' && c != '\n' && !ranks->Covers(std::string_view(&byte, 1)))
-                    ranks = nullptr;
-            }
-            shared_->ranks = std::move(ranks);
+            shared_->ranks = CoveringAscii(ReadCollationRanks(platform_->collator.getAlias(), bytes));
         }
         shared_->ranksBuilt = true;
     }

@@ -93,14 +93,7 @@ std::unique_ptr<LineCollator> LineCollator::Clone() const {
 const CollationRanks* LineCollator::Ranks() {
     std::lock_guard<std::mutex> lock(shared_->ranksMutex);
     if (!shared_->ranksBuilt) {
-        auto ranks = ReadCollationRanks(LocaleOf(platform_->locale), kFlags);
-        // The ASCII lines' order must be the same in both: their merge compares ranks.
-        for (int c = 1; c < 0x80 && ranks != nullptr && asciiFastPath_; ++c) {
-            const char byte = static_cast<char>(c);
-            if (c != '\r' && c != '\n' && !ranks->Covers(std::string_view(&byte, 1)))
-                ranks = nullptr;
-        }
-        shared_->ranks = std::move(ranks);
+        shared_->ranks = CoveringAscii(ReadCollationRanks(LocaleOf(platform_->locale), kFlags));
         shared_->ranksBuilt = true;
     }
     return shared_->ranks.get();
