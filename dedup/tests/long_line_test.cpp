@@ -28,6 +28,15 @@ std::string Repeated(const std::string& piece, size_t bytes) {
     return text;
 }
 
+// count bytes of fill, then end, built in place: lines of gigabytes are not copied.
+std::string FilledThen(size_t count, char fill, std::string_view end) {
+    std::string line;
+    line.reserve(count + end.size());
+    line.assign(count, fill);
+    line += end;
+    return line;
+}
+
 struct LongPairCase {
     const char* name;
     const char* locale;
@@ -75,12 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LongLine, OrderedBeyondTwoGibibytes) {
     LineCollator collator("en_US.UTF-8");
     const size_t shared = (size_t{1} << 31) + 16;
-    std::string a, b;
-    for (auto [line, last] : {std::pair{&a, 'b'}, std::pair{&b, 'a'}}) {
-        line->reserve(shared + 1);
-        line->assign(shared, 'x');
-        *line += last;
-    }
+    const std::string a = FilledThen(shared, 'x', "b");
+    const std::string b = FilledThen(shared, 'x', "a");
     EXPECT_GT(collator.Compare(a, b), 0);
     EXPECT_LT(collator.Compare(b, a), 0);
 }
@@ -90,12 +95,8 @@ TEST(LongLine, OrderedBeyondTwoGibibytes) {
 TEST(LongLine, ThroughAConverterBeyondOneGibibyte) {
     LineCollator collator("ja_JP.UTF-8");
     const size_t shared = (size_t{1} << 30) + 16;
-    std::string a, b;
-    for (auto [line, last] : {std::pair{&a, "\x82\xa0"}, std::pair{&b, "\x82\xa1"}}) {
-        line->reserve(shared + 2);
-        line->assign(shared, 'x');
-        *line += last;
-    }
+    const std::string a = FilledThen(shared, 'x', "\x82\xa0");
+    const std::string b = FilledThen(shared, 'x', "\x82\xa1");
     EXPECT_LT(collator.Compare(a, b), 0);
 }
 
