@@ -13,7 +13,32 @@ namespace dedup {
 enum class DedupMode {
     KeepOne,           // one copy of every distinct line
     DropWithOriginal,  // only the lines that occur once
+    OnlyRepeated,      // one copy of each line that occurs more than once
 };
+
+// How the lines are told apart, ordered and written. All off: the pass as the window's
+// check box alone asks for it.
+//
+// A line's comparison text is the line itself, as bytes; with ignoreSpacing, white space
+// (Unicode's White_Space, among the line's valid UTF-8 sequences, or the bytes of an 8-bit
+// charset that decode to it) at both ends is dropped and each inner run of it counts as one
+// space, and a line of white space alone counts as empty. Two lines are the same line when
+// their comparison texts are equal byte for byte; with ignoreCase, when the collation
+// (secondary strength) cannot tell them apart. Of each group of same lines the first
+// occurrence is written, as it stood. Groups are ordered by their comparison texts'
+// collation, then by the bytes of the first occurrence; with keepOrder, by where each
+// group first occurs.
+struct LineRules {
+    bool keepOrder = false;
+    bool ignoreCase = false;
+    bool ignoreSpacing = false;
+    bool count = false;   // each line written as its count in decimal, a tab, then the line
+    bool header = false;  // the first line takes no part and is written first, as it stood
+
+    bool operator==(const LineRules&) const = default;
+};
+
+enum class LineEnd { CrLf, Lf };
 
 // What a pass did.
 struct PassResult {
@@ -35,6 +60,11 @@ struct PassOptions {
     // (IsKnownEncoding: "UTF-8", "KOI8-R", "CP866") is the character set lines are collated
     // in, their bytes written as they are. A file with a mark is read by its mark.
     std::string encoding;
+    LineRules rules;
+    LineEnd lineEnd = LineEnd::CrLf;  // what ends each written line
+    // Where the output goes; "" for OutputFileOnDisk(OutputFileNameFor(inputPath)). It may
+    // name the input itself, which is then replaced only by the complete output.
+    std::string outputPath;
     Tuning tuning;
 };
 
@@ -43,7 +73,7 @@ bool IsKnownEncoding(std::string_view encoding);
 
 // Sorts the lines of inputPath and writes the kept lines, in line order, each followed by
 // CR LF, to OutputFileOnDisk(OutputFileNameFor(inputPath)). Empty lines are never
-// written. Progress: see PassMeter (minimum 0, then the maximum once, then positions that
+// written. PassOptions may change the rules, the line end and the output's place. Progress: see PassMeter (minimum 0, then the maximum once, then positions that
 // never go back and end at the maximum). The output is flushed to disk and replaces an
 // earlier one only when complete; the input is never changed.
 // Throws EFCreateError "Cannot create file <output>" before anything is read when the

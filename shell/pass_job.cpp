@@ -37,6 +37,13 @@ dedup::PassResult CorePass(const std::string& inputPath, dedup::DedupMode mode,
     return dedup::RunDedupPass(inputPath, mode, sink);
 }
 
+PassJob::Pass CorePassWith(dedup::PassOptions options) {
+    return [options = std::move(options)](const std::string& inputPath, dedup::DedupMode mode,
+                                          dedup::Progress& sink) {
+        return dedup::RunDedupPass(inputPath, mode, sink, options);
+    };
+}
+
 dedup::DedupMode ModeForCheckBox(bool ticked) {
     return ticked ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne;
 }

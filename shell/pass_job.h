@@ -60,6 +60,9 @@ private:
 dedup::PassResult CorePass(const std::string& inputPath, dedup::DedupMode mode,
                            dedup::Progress& sink);
 
+// The core's pass with options (the rules the window's menu sets).
+PassJob::Pass CorePassWith(dedup::PassOptions options);
+
 // What Start does once the user has chosen a file: the mode follows the check box (ticked:
 // DropWithOriginal, clear: KeepOne), and the pass starts over the chosen path; the pass
 // itself derives the output's name beside the input.
