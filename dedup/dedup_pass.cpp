@@ -11,8 +11,11 @@
 #include "dedup/files/output_file.h"
 #include "dedup/files/output_naming.h"
 #include "dedup/files/same_file.h"
+#include "dedup/group_chain.h"
+#include "dedup/kept_lines.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
+#include "dedup/ruled_lines.h"
 #include "dedup/memory/large_allocation.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/pass_meter.h"
@@ -28,52 +31,37 @@ constexpr double kReadShare = 0.05, kCountShare = 0.45, kSortShare = 0.35;
 constexpr double kRunsShare = 0.65;
 constexpr size_t kTickLines = 4096;
 
-// Takes the distinct lines in order and writes those the mode keeps.
-class KeptLines {
-public:
-    KeptLines(TextOutput& output, DedupMode mode, PassResult& result)
-        : output_(output), mode_(mode), result_(result) {}
-
-    void operator()(std::string_view line, uint64_t count) {
-        ++result_.distinct;
-        // The empty line sorts first and is never written.
-        if (line.empty()) return;
-        if (mode_ == DedupMode::DropWithOriginal && count > 1) return;
-        output_.WriteLine(line);
-        ++result_.written;
-    }
-
-private:
-    TextOutput& output_;
-    const DedupMode mode_;
-    PassResult& result_;
-};
-
 // Whether a pass over size bytes of lines fits the budget in memory: the text, and for each
 // line its counting and sorting records.
 bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& tuning) {
     return size + static_cast<double>(lines) * tuning.bytesPerLine <= budget;
 }
 
-// Sorts the lines in memory; false, having read the file, when it holds too many lines
-// for the budget after all.
-bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, const Tuning& tuning,
-                  PassMeter& meter, KeptLines& kept, PassResult& result) {
-    meter.BeginPhase(kReadShare, input.Size());
-    const std::optional<FileBuffer> buffer = FileBuffer::ReadWhole(input, meter.Ticker(), budget);
-    if (!buffer) return false;  // UTF-16 or UTF-32 text larger than its first piece showed
-    const std::string_view text = buffer->Text();
-    const size_t lines = EstimateLineCount(text);
-    if (!FitsInMemory(text.size(), lines, budget, tuning)) return false;
-    meter.BeginPhase(kCountShare, text.size());
-    DistinctLines distinct =
-        CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes, lines);
-    meter.BeginPhase(kSortShare, text.size());
-    const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), collator,
-                                                   meter.Ticker(), tuning.parallelSortLines);
-    for (const DistinctLine& line : sorted) result.lines += line.count;
+// What the rules ask of a pass beyond its mode and count.
+struct PassRules {
+    const LineRules& rules;
+    const SpacingFolder* folder;  // spacing folded
+    // Only the lines themselves and their counts matter: the pass as it always was.
+    bool Plain() const { return !rules.keepOrder && !rules.ignoreCase && !rules.ignoreSpacing; }
+    // Groups go by position straight from the count, without the collation.
+    bool ByPosition() const { return rules.keepOrder && !rules.ignoreCase; }
+};
 
-    meter.BeginPhase(1.0, result.lines);
+// The text's first line, and the text after it (as SplitLines ends a line).
+std::string_view TakeHeader(std::string_view& text) {
+    text = TextBeforeNul(text);
+    const size_t end = FindLineBreak(text.data(), 0, text.size());
+    const std::string_view header = text.substr(0, end);
+    size_t next = end;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n') ++next;
+    text = text.substr(next);
+    return header;
+}
+
+// Walks the distinct lines in line order into kept, the bar following their occurrences.
+void WritePlain(std::string_view text, const DistinctLines& sorted, PassMeter& meter,
+                KeptLines& kept) {
     uint64_t walked = 0;
     constexpr size_t kAhead = 16;  // lines lie scattered over the input: fetch early
     for (size_t k = 0; k < sorted.size(); ++k) {
@@ -86,6 +74,56 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
         kept(sorted[k].In(text), sorted[k].count);
     }
     meter.Tick(walked);
+}
+
+// Walks the groups into chain, the bar following their lines.
+void WriteGroups(const RuledLines& groups, PassMeter& meter, GroupChain& chain) {
+    uint64_t walked = 0;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const LineGroup group = groups[k];
+        walked += group.count;
+        if (k % kTickLines == kTickLines - 1) {
+            meter.Tick(walked);
+            walked = 0;
+        }
+        chain(group);
+    }
+    meter.Tick(walked);
+}
+
+// Sorts the lines in memory; false, having read the file, when it holds too many lines
+// for the budget after all.
+bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, const Tuning& tuning,
+                  const PassRules& rules, PassMeter& meter, KeptLines& kept, GroupChain& chain,
+                  PassResult& result) {
+    meter.BeginPhase(kReadShare, input.Size());
+    const std::optional<FileBuffer> buffer = FileBuffer::ReadWhole(input, meter.Ticker(), budget);
+    if (!buffer) return false;  // UTF-16 or UTF-32 text larger than its first piece showed
+    std::string_view text = buffer->Text();
+    const size_t lines = EstimateLineCount(text);
+    if (!FitsInMemory(text.size(), lines, budget, tuning)) return false;
+    if (rules.rules.header) kept.SetHeader(TakeHeader(text));
+    meter.BeginPhase(kCountShare, text.size());
+    if (rules.Plain()) {
+        DistinctLines distinct =
+            CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes, lines);
+        meter.BeginPhase(kSortShare, text.size());
+        const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), collator,
+                                                       meter.Ticker(), tuning.parallelSortLines);
+        for (const DistinctLine& line : sorted) result.lines += line.count;
+        meter.BeginPhase(1.0, result.lines);
+        WritePlain(text, sorted, meter, kept);
+    } else {
+        // The sort's share starts when the count's ends: one phase for both.
+        const RuledLines groups(text, rules.folder, rules.ByPosition(), collator, meter.Ticker(),
+                                {}, tuning, lines);
+        meter.BeginPhase(kSortShare, text.size());
+        meter.Tick(text.size());
+        for (size_t k = 0; k < groups.size(); ++k) result.lines += groups[k].count;
+        meter.BeginPhase(1.0, result.lines);
+        WriteGroups(groups, meter, chain);
+    }
+    chain.Finish([&meter] { meter.ThrowIfStopRequested(); });
     return true;
 }
 
@@ -113,32 +151,61 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     const struct ReleaseAtEnd {
         ~ReleaseAtEnd() { ReleaseFreedLarge(); }
     } releaseAtEnd;
-    const std::string outputPath = OutputFileOnDisk(OutputFileNameFor(inputPath));
+    const std::string outputPath = options.outputPath.empty()
+                                       ? OutputFileOnDisk(OutputFileNameFor(inputPath))
+                                       : options.outputPath;
     // The input first: a missing or unreadable input is the failure to report, wherever
-    // it lies. The output's name must not lead back to it (x.txt a link to x_out.txt).
+    // it lies. The output's own name must not lead back to it (x.txt a link to x_out.txt);
+    // one named by the caller may (the input is then replaced by the complete output).
     InputFile file(inputPath);
-    if (IsSameFile(inputPath, outputPath)) throw EFCreateError(messages::OutputIsInput(outputPath));
+    if (options.outputPath.empty() && IsSameFile(inputPath, outputPath))
+        throw EFCreateError(messages::OutputIsInput(outputPath));
     OutputFile output(outputPath, inputPath);
     PassMeter meter(progress, file.Size() == 0);
     meter.ThrowIfStopRequested();
     const uint64_t budget = std::max(
         options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget(), kMinimumBudget);
     TextInput input(file, WideEncodingNamed(options.encoding));
-    TextOutput text(output, input.Encoding(), input.HasMark());
+    TextOutput text(output, input.Encoding(), input.HasMark(),
+                    options.lineEnd == LineEnd::Lf ? "\n" : "\r\n");
     LineCollator collator(CollationLocaleFor(input, options.encoding));
+    std::optional<SpacingFolder> spacing;
+    if (options.rules.ignoreSpacing) spacing.emplace(collator);
+    const PassRules rules{options.rules, spacing ? &*spacing : nullptr};
+    const std::string folder = ExtractFilePath(outputPath);
+    // The order of first occurrences holds what it can of a quarter of the budget.
+    const size_t ioBuffer = static_cast<size_t>(std::clamp<uint64_t>(budget / 16, 4096, 1u << 20));
 
     PassResult result;
-    KeptLines kept(text, mode, result);
+    KeptLines kept(text, mode, options.rules.count, result);
     // Lines of 16 bytes on average until the file is read and its lines counted.
-    const bool inMemory =
-        !options.tuning.alwaysExternal &&
-        FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning) &&
-        SortInMemory(input, collator, budget, options.tuning, meter, kept, result);
+    const bool inMemory = [&] {
+        if (options.tuning.alwaysExternal ||
+            !FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning))
+            return false;
+        GroupChain chain(kept, collator, options.rules, rules.ByPosition(), folder, budget / 4,
+                         ioBuffer);
+        return SortInMemory(input, collator, budget, options.tuning, rules, meter, kept, chain,
+                            result);
+    }();
     if (!inMemory) {
         input.Rewind();
-        const ExternalSortResult sorted =
-            SortExternally(input, ExtractFilePath(outputPath), collator, budget, options.tuning,
-                           meter, kRunsShare, kept);
+        GroupChain chain(kept, collator, options.rules, false, folder, budget / 4, ioBuffer);
+        ExternalRules external;
+        external.withGroups = !rules.Plain();
+        external.folder = rules.folder;
+        if (options.rules.header) external.onHeader = [&kept](std::string_view h) { kept.SetHeader(h); };
+        const bool plain = rules.Plain();
+        const ExternalSortResult sorted = SortExternally(
+            input, folder, collator, budget, options.tuning, meter, kRunsShare, external,
+            [&](const LineGroup& group) {
+                if (plain) {
+                    kept(group.text, group.count);
+                } else {
+                    chain(group);
+                }
+            });
+        chain.Finish([&meter] { meter.ThrowIfStopRequested(); });
         result.lines = sorted.lines;
         result.external = true;
         result.runs = sorted.runs;

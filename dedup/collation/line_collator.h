@@ -49,6 +49,11 @@ public:
     // decides nothing: such lines are compared whole.
     void AppendSortKey(std::string_view line, std::string& out);
 
+    // The text of line as the collation reads it (of its first kMaxCollatedBytes).
+    std::u16string Decoded(std::string_view line) {
+        return std::u16string(Decode(line, first_));
+    }
+
     // True when pure-ASCII lines may be ordered by AsciiRanks instead of sort keys:
     // comparing the sequences of non-zero ranks of two such lines gives exactly the
     // order of Compare. Established at construction by checking the collation itself.

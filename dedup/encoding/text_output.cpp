@@ -7,8 +7,9 @@
 
 namespace dedup {
 
-TextOutput::TextOutput(OutputFile& file, TextEncoding encoding, bool withMark)
-    : file_(file), encoding_(encoding) {
+TextOutput::TextOutput(OutputFile& file, TextEncoding encoding, bool withMark,
+                       std::string_view lineEnd)
+    : file_(file), encoding_(encoding), lineEnd_(lineEnd) {
     if (IsWideEncoding(encoding))
         CatchingOutOfMemory([&] { encoded_.reset(new char[MaxWideOutput(kPiece + 2)]); });
     if (withMark) file_.Write(MarkOf(encoding));
@@ -17,7 +18,7 @@ TextOutput::TextOutput(OutputFile& file, TextEncoding encoding, bool withMark)
 void TextOutput::WriteLine(std::string_view line) {
     if (!IsWideEncoding(encoding_)) {
         file_.Write(line);
-        file_.Write("\r\n");
+        file_.Write(lineEnd_);
         return;
     }
     // In pieces cut between characters: a long line is not held twice over. A short
@@ -27,11 +28,20 @@ void TextOutput::WriteLine(std::string_view line) {
         for (int back = 0; back < 3 && end < line.size() && (line[end] & 0xC0) == 0x80; ++back)
             --end;
         size_t made = EncodeWide(line.substr(at, end - at), encoding_, encoded_.get());
-        if (end == line.size()) made += EncodeWide("\r\n", encoding_, encoded_.get() + made);
+        if (end == line.size()) made += EncodeWide(lineEnd_, encoding_, encoded_.get() + made);
         file_.Write({encoded_.get(), made});
         at = end;
     }
-    if (line.empty()) file_.Write({encoded_.get(), EncodeWide("\r\n", encoding_, encoded_.get())});
+    if (line.empty()) file_.Write({encoded_.get(), EncodeWide(lineEnd_, encoding_, encoded_.get())});
+}
+
+void TextOutput::WritePart(std::string_view part) {
+    if (!IsWideEncoding(encoding_)) {
+        file_.Write(part);
+        return;
+    }
+    // Short (a count and a tab): one piece.
+    file_.Write({encoded_.get(), EncodeWide(part, encoding_, encoded_.get())});
 }
 
 }  // namespace dedup

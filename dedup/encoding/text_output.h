@@ -1,6 +1,6 @@
 #pragma once
 // The output's lines in the input's encoding: the same byte-order mark first (when it had one), then each
-// line and its CR LF in UTF-16 or UTF-32 code units when the input was so; else the bytes
+// line and its line end (CR LF unless told otherwise) in UTF-16 or UTF-32 code units when the input was so; else the bytes
 // as they are.
 
 #include <memory>
@@ -14,11 +14,15 @@ namespace dedup {
 
 class TextOutput {
 public:
-    // Writes encoding's mark when withMark. Throws as OutputFile::Write.
-    TextOutput(OutputFile& file, TextEncoding encoding, bool withMark = true);
+    // Writes encoding's mark when withMark. lineEnd is "\r\n" or "\n". Throws as
+    // OutputFile::Write.
+    TextOutput(OutputFile& file, TextEncoding encoding, bool withMark = true,
+               std::string_view lineEnd = "\r\n");
 
-    // Writes line (UTF-8 for wide encodings), then CR LF. Throws as OutputFile::Write.
+    // Writes line (UTF-8 for wide encodings), then the line end. Throws as OutputFile::Write.
     void WriteLine(std::string_view line);
+    // Writes the start of a line (UTF-8 for wide encodings) that WriteLine then ends.
+    void WritePart(std::string_view part);
 
 private:
     // Lines are encoded in pieces of at most so many bytes, cut between characters.
@@ -28,6 +32,7 @@ private:
 
     OutputFile& file_;
     const TextEncoding encoding_;
+    const std::string_view lineEnd_;
     std::unique_ptr<char[]> encoded_;  // room for MaxWideOutput(kPiece) bytes, wide text only
 };
 

@@ -15,6 +15,7 @@
 #include "dedup/files/scratch_file.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
+#include "dedup/ruled_lines.h"
 #include "dedup/memory/large_allocation.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/parallel_tasks.h"
@@ -29,7 +30,6 @@ constexpr uint64_t kChunkWeight = kReadWeight + kCountWeight + kSortWeight + kWr
 constexpr size_t kTickRecords = 4096;
 constexpr size_t kReadPiece = size_t{8} << 20;
 
-using RecordSink = std::function<void(std::string_view line, uint64_t count, bool ascii)>;
 
 // A block of AllocateLarge memory that can grow, keeping its content.
 class ChunkBuffer {
@@ -67,16 +67,18 @@ size_t ChunkEnd(const char* text, size_t size) {
 class ExternalSorter {
 public:
     ExternalSorter(TextInput& file, const std::string& folder, LineCollator& collator,
-                   uint64_t budget, const Tuning& tuning, PassMeter& meter)
+                   uint64_t budget, const Tuning& tuning, PassMeter& meter,
+                   const ExternalRules& rules)
         : file_(file),
           folder_(folder),
           collator_(collator),
           budget_(std::max(budget, kMinimumBudget)),
           tuning_(tuning),
           meter_(meter),
+          rules_(rules),
           ioBuffer_(static_cast<size_t>(std::clamp<uint64_t>(budget_ / 16, 4096, 1u << 20))) {}
 
-    ExternalSortResult Run(double runsShare, const LineSink& sink) {
+    ExternalSortResult Run(double runsShare, const GroupSink& sink) {
         meter_.BeginPhase(runsShare, file_.Size() * kChunkWeight);
         auto runs = std::make_unique<ScratchFile>(folder_);
         std::vector<RunExtent> extents = WriteRuns(*runs);
@@ -102,32 +104,45 @@ public:
         while (extents.size() > fanIn) {
             meter_.BeginPhase(roundShare, runs->Size());
             auto next = std::make_unique<ScratchFile>(folder_);
-            RunWriter writer(*next, ioBuffer_, tuning_.runMarkEvery);
+            RunWriter writer(*next, ioBuffer_, tuning_.runMarkEvery, rules_.withGroups);
             std::vector<RunExtent> merged;
             for (size_t from = 0; from < extents.size(); from += fanIn) {
                 const size_t to = std::min(extents.size(), from + fanIn);
                 writer.BeginRun();
                 Merge(*runs, {extents.begin() + from, extents.begin() + to}, readBuffer, order,
-                      [&writer](std::string_view line, uint64_t count, bool ascii) {
-                          writer.Add(line, count, ascii);
-                      });
+                      [&writer](const LineGroup& group) { AddGroup(writer, group); });
                 merged.push_back(writer.EndRun());
             }
             runs = std::move(next);  // the round's input is gone with its file
             extents = std::move(merged);
         }
         meter_.BeginPhase(1.0, runs->Size());  // the last round: the rest of the bar
-        const RecordSink last = [&sink](std::string_view line, uint64_t count, bool) {
-            sink(line, count);
-        };
         if (runs->Size() < tuning_.parallelMergeBytes || extents.size() < 2 ||
-            !MergeInHalves(*runs, extents, readBuffer / 2, order, last)) {
-            Merge(*runs, extents, readBuffer, order, last);
+            !MergeInHalves(*runs, extents, readBuffer / 2, order, sink)) {
+            Merge(*runs, extents, readBuffer, order, sink);
         }
         return result;
     }
 
 private:
+    static void AddGroup(RunWriter& writer, const LineGroup& group) {
+        const bool own = group.first.data() != group.text.data();
+        writer.Add(group.text, group.count, group.ascii, group.position,
+                   own ? group.first.data() : nullptr, group.first.size());
+    }
+
+    // Takes the text's first line out of the first chunk, for the header; the rest of it
+    // after the line's end.
+    std::string_view TakeHeader(std::string_view text) {
+        const size_t end = FindLineBreak(text.data(), 0, text.size());
+        rules_.onHeader(text.substr(0, end));
+        headerTaken_ = true;
+        size_t next = end;
+        if (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n') ++next;
+        return text.substr(next);
+    }
+
     // Reads the input chunk by chunk and writes each chunk's sorted distinct lines as a run.
     std::vector<RunExtent> WriteRuns(ScratchFile& runs) {
         // The chunk, its counting tables and its sort share the budget with the run
@@ -141,7 +156,7 @@ private:
         // (a character and its line end): a first chunk of short lines must fit too.
         double bytesPerLine = 2;
         ChunkBuffer buffer(static_cast<size_t>(largest));
-        RunWriter writer(runs, ioBuffer_, tuning_.runMarkEvery);
+        RunWriter writer(runs, ioBuffer_, tuning_.runMarkEvery, rules_.withGroups);
         std::vector<RunExtent> extents;
         size_t filled = 0;
         bool atEnd = false;
@@ -172,17 +187,48 @@ private:
                 want = filled * 2;  // one line fills the chunk: take it whole
             }
             if (end > 0) {
-                const std::string_view text(buffer.data(), end);
+                std::string_view text(buffer.data(), end);
+                if (rules_.onHeader && !headerTaken_) {
+                    text = TakeHeader(text);
+                    meter_.Tick((end - text.size()) * (kChunkWeight - kReadWeight));
+                    textBase_ += end - text.size();
+                }
                 const size_t lines = EstimateLineCount(text);
                 bytesPerLine = std::max(1.0, static_cast<double>(text.size()) / lines);
                 writer.BeginRun();
-                WriteRun(text, lines, writer);
+                if (rules_.withGroups) {
+                    WriteGroupRun(text, lines, writer);
+                } else {
+                    WriteRun(text, lines, writer);
+                }
                 extents.push_back(writer.EndRun());
+                textBase_ += text.size();
                 std::memmove(buffer.data(), buffer.data() + end, filled - end);
                 filled -= end;
             }
         }
+        if (rules_.onHeader && !headerTaken_) rules_.onHeader({});  // an empty input
         return extents;
+    }
+
+    // A run of the chunk's groups with their positions in the whole text.
+    void WriteGroupRun(std::string_view text, size_t lines, RunWriter& writer) {
+        const RuledLines groups(text, rules_.folder, false, collator_,
+                                meter_.Ticker(kCountWeight), meter_.Ticker(kSortWeight), tuning_,
+                                lines);
+        uint64_t ticked = 0;
+        for (size_t k = 0; k < groups.size(); ++k) {
+            LineGroup group = groups[k];
+            group.position += textBase_;
+            AddGroup(writer, group);
+            lines_ += group.count;
+            if (k % kTickRecords == kTickRecords - 1) {
+                const uint64_t due = text.size() * (k + 1) / groups.size();
+                meter_.Tick((due - ticked) * kWriteWeight);
+                ticked = due;
+            }
+        }
+        meter_.Tick((text.size() - ticked) * kWriteWeight);
     }
 
     void WriteRun(std::string_view text, size_t lines, RunWriter& writer) {
@@ -209,12 +255,13 @@ private:
     // Merges the runs into sink, identical lines as one with their counts added. Gives up
     // (EAbort) when abandon is set: another part of the merge failed.
     void Merge(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
-               LineOrder& order, const RecordSink& sink,
+               LineOrder& order, const GroupSink& sink,
                const std::atomic<bool>* abandon = nullptr) {
-        RunMerger merger(file, extents, readBuffer, order);
+        RunMerger merger(file, extents, readBuffer, order, rules_.withGroups);
         uint64_t ticked = 0;
         for (size_t emitted = 0; merger.Next(); ++emitted) {
-            sink(merger.Line(), merger.Count(), merger.Ascii());
+            sink({merger.Line(), merger.First(), merger.Count(), merger.Position(),
+                  merger.Ascii()});
             if (emitted % kTickRecords == kTickRecords - 1) {
                 if (abandon != nullptr && *abandon) throw EAbort();
                 meter_.Tick(merger.Consumed() - ticked);
@@ -229,14 +276,15 @@ private:
     // run, which is then handed to sink. Identical lines all fall on one side. False, having done
     // nothing, when no run is long enough to give a splitter.
     bool MergeInHalves(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
-                       LineOrder& order, const RecordSink& sink) {
+                       LineOrder& order, const GroupSink& sink) {
         // The splitter: the line at the middle mark of the longest run.
         const RunExtent* longest = &extents.front();
         for (const RunExtent& extent : extents) {
             if (extent.end - extent.begin > longest->end - longest->begin) longest = &extent;
         }
         if (longest->marks.size() < 2) return false;
-        RunReader at(file, longest->marks[longest->marks.size() / 2], longest->end, 4096);
+        RunReader at(file, longest->marks[longest->marks.size() / 2], longest->end, 4096, false,
+                     rules_.withGroups);
         at.Next();
         const std::string splitter(at.Line());
         const bool splitterAscii = at.Ascii();
@@ -248,7 +296,7 @@ private:
             after.push_back({split, extent.end, {}});
         }
         ScratchFile rest(folder_);
-        RunWriter writer(rest, ioBuffer_, tuning_.runMarkEvery);
+        RunWriter writer(rest, ioBuffer_, tuning_.runMarkEvery, rules_.withGroups);
         writer.BeginRun();
         const std::unique_ptr<LineCollator> collator = collator_.Clone();
         LineOrder restOrder(*collator);
@@ -266,17 +314,16 @@ private:
         RunTasks({guarded([&] {
                       Merge(
                           file, after, readBuffer, restOrder,
-                          [&writer](std::string_view line, uint64_t count, bool ascii) {
-                              writer.Add(line, count, ascii);
-                          },
+                          [&writer](const LineGroup& group) { AddGroup(writer, group); },
                           &failed);
                   }),
                   guarded([&] { Merge(file, before, readBuffer, order, sink, &failed); })});
         meter_.Tick(0);  // the bar, moved by this thread only, shows the other's ticks too
         const RunExtent restRun = writer.EndRun();
-        RunReader restReader(rest, restRun.begin, restRun.end, ioBuffer_);
+        RunReader restReader(rest, restRun.begin, restRun.end, ioBuffer_, false, rules_.withGroups);
         for (size_t k = 0; restReader.Next(); ++k) {
-            sink(restReader.Line(), restReader.Count(), restReader.Ascii());
+            sink({restReader.Line(), restReader.First(), restReader.Count(), restReader.Position(),
+                  restReader.Ascii()});
             if (k % kTickRecords == kTickRecords - 1) meter_.ThrowIfStopRequested();
         }
         return true;
@@ -292,7 +339,7 @@ private:
         size_t low = 0, high = run.marks.size();  // the first mark not before the splitter
         while (low < high) {
             const size_t middle = low + (high - low) / 2;
-            RunReader reader(file, run.marks[middle], run.end, 4096);
+            RunReader reader(file, run.marks[middle], run.end, 4096, false, rules_.withGroups);
             reader.Next();
             if (before(reader)) {
                 low = middle + 1;
@@ -300,7 +347,8 @@ private:
                 high = middle;
             }
         }
-        RunReader reader(file, low == 0 ? run.begin : run.marks[low - 1], run.end, 4096);
+        RunReader reader(file, low == 0 ? run.begin : run.marks[low - 1], run.end, 4096, false,
+                         rules_.withGroups);
         while (reader.Next()) {
             if (!before(reader)) return reader.RecordOffset();
         }
@@ -313,16 +361,21 @@ private:
     const uint64_t budget_;
     const Tuning& tuning_;
     PassMeter& meter_;
+    const ExternalRules& rules_;
     const size_t ioBuffer_;
     uint64_t lines_ = 0;
+    uint64_t textBase_ = 0;  // bytes of text before the chunk being sorted
+    bool headerTaken_ = false;
 };
 
 }  // namespace
 
 ExternalSortResult SortExternally(TextInput& file, const std::string& folder,
                                   LineCollator& collator, uint64_t budget, const Tuning& tuning,
-                                  PassMeter& meter, double runsShare, const LineSink& sink) {
-    return ExternalSorter(file, folder, collator, budget, tuning, meter).Run(runsShare, sink);
+                                  PassMeter& meter, double runsShare, const ExternalRules& rules,
+                                  const GroupSink& sink) {
+    return ExternalSorter(file, folder, collator, budget, tuning, meter, rules)
+        .Run(runsShare, sink);
 }
 
 }  // namespace dedup

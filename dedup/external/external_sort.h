@@ -13,13 +13,25 @@
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/encoding/text_input.h"
+#include "dedup/line_group.h"
 #include "dedup/pass_meter.h"
+#include "dedup/spacing_folder.h"
 #include "dedup/tuning.h"
 
 namespace dedup {
 
-// Receives every distinct line in line order with its number of occurrences.
-using LineSink = std::function<void(std::string_view line, uint64_t count)>;
+// Receives every distinct comparison text in line order with its group.
+using GroupSink = std::function<void(const LineGroup& group)>;
+
+// What the runs keep beyond lines and counts.
+struct ExternalRules {
+    // Groups keep the position of their first occurrence (and it, when spacing is folded);
+    // without, a group's position is 0 and its first occurrence its text.
+    bool withGroups = false;
+    const SpacingFolder* folder = nullptr;  // folds spacing (needs withGroups)
+    // Given the text's first line, which then takes no part; called before any group.
+    std::function<void(std::string_view)> onHeader;
+};
 
 struct ExternalSortResult {
     uint64_t lines = 0;  // lines read, repeats included
@@ -34,6 +46,7 @@ struct ExternalSortResult {
 // and EAbort when the meter sees a stop. Nothing it created outlives it.
 ExternalSortResult SortExternally(TextInput& file, const std::string& folder,
                                   LineCollator& collator, uint64_t budget, const Tuning& tuning,
-                                  PassMeter& meter, double runsShare, const LineSink& sink);
+                                  PassMeter& meter, double runsShare, const ExternalRules& rules,
+                                  const GroupSink& sink);
 
 }  // namespace dedup

@@ -26,11 +26,12 @@ size_t PutVarint(char* out, uint64_t value) {
 }
 }  // namespace
 
-RunWriter::RunWriter(ScratchFile& file, size_t bufferBytes, uint64_t markEvery)
+RunWriter::RunWriter(ScratchFile& file, size_t bufferBytes, uint64_t markEvery, bool withGroups)
     : file_(file),
       buffer_(new char[std::max(bufferBytes, 2 * kMaxVarint)]),
       capacity_(std::max(bufferBytes, 2 * kMaxVarint)),
-      markEvery_(std::max<uint64_t>(markEvery, 1)) {}
+      markEvery_(std::max<uint64_t>(markEvery, 1)),
+      withGroups_(withGroups) {}
 
 void RunWriter::BeginRun() {
     begin_ = file_.Size() + used_;
@@ -38,20 +39,30 @@ void RunWriter::BeginRun() {
     marks_.clear();
 }
 
-void RunWriter::Add(std::string_view line, uint64_t count, bool ascii) {
+void RunWriter::Add(std::string_view line, uint64_t count, bool ascii, uint64_t position,
+                    const char* first, size_t firstSize) {
     if (capacity_ - used_ < 2 * kMaxVarint) Flush();
     if (records_++ % markEvery_ == 0) marks_.push_back(file_.Size() + used_);
     used_ += PutVarint(buffer_.get() + used_, count * 2 + (ascii ? 1 : 0));
     used_ += PutVarint(buffer_.get() + used_, line.size());
-    if (line.size() > capacity_ - used_) {
+    Put(line);
+    if (!withGroups_) return;
+    if (capacity_ - used_ < 2 * kMaxVarint) Flush();
+    used_ += PutVarint(buffer_.get() + used_, position);
+    used_ += PutVarint(buffer_.get() + used_, first == nullptr ? 0 : firstSize + 1);
+    if (first != nullptr) Put({first, firstSize});
+}
+
+void RunWriter::Put(std::string_view bytes) {
+    if (bytes.size() > capacity_ - used_) {
         Flush();
-        if (line.size() > capacity_) {
-            file_.Write(line.data(), line.size());
+        if (bytes.size() > capacity_) {
+            file_.Write(bytes.data(), bytes.size());
             return;
         }
     }
-    std::memcpy(buffer_.get() + used_, line.data(), line.size());
-    used_ += line.size();
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
 }
 
 RunExtent RunWriter::EndRun() {
@@ -65,7 +76,7 @@ void RunWriter::Flush() {
 }
 
 RunReader::RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes,
-                     bool releaseBehind)
+                     bool releaseBehind, bool withGroups)
     : file_(file),
       begin_(begin),
       end_(end),
@@ -75,7 +86,8 @@ RunReader::RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t buf
       // Whole steps only, inside the range: a step shared with a neighbouring range (the
       // other half of a split merge) is another reader's too.
       released_(releaseBehind ? (begin + kReleaseStep - 1) / kReleaseStep * kReleaseStep
-                              : UINT64_MAX) {}
+                              : UINT64_MAX),
+      withGroups_(withGroups) {}
 
 void RunReader::ReleaseBehind() {
     const uint64_t consumed = (next_ - (filled_ - at_)) / kReleaseStep * kReleaseStep;
@@ -119,6 +131,17 @@ bool RunReader::ReadVarint(uint64_t& value) {
     return false;
 }
 
+bool RunReader::ReadVarintAt(size_t& after, uint64_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (!Ensure(after + 1)) return false;
+        const auto byte = static_cast<unsigned char>(buffer_[at_ + after++]);
+        value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+        if (byte < 0x80) return true;
+    }
+    return false;
+}
+
 bool RunReader::Next() {
     uint64_t tagged = 0, length = 0;
     if (filled_ == at_ && next_ >= end_) {
@@ -132,8 +155,24 @@ bool RunReader::Next() {
     }
     count_ = tagged >> 1;
     ascii_ = (tagged & 1) != 0;
+    // The whole record stays in the buffer from at_ on while its rest is read: the buffer
+    // may move, places after at_ do not.
+    size_t size = static_cast<size_t>(length);
+    size_t firstAt = 0, firstSize = 0;
+    if (withGroups_) {
+        uint64_t firstField = 0;
+        if (!ReadVarintAt(size, position_) || !ReadVarintAt(size, firstField) ||
+            !Ensure(size + static_cast<size_t>(firstField == 0 ? 0 : firstField - 1))) {
+            throw EInOutError(messages::FileEndedEarly(file_.Name()));
+        }
+        hasFirst_ = firstField != 0;
+        firstAt = size;
+        firstSize = hasFirst_ ? static_cast<size_t>(firstField - 1) : 0;
+        size += firstSize;
+    }
     line_ = std::string_view(buffer_.get() + at_, static_cast<size_t>(length));
-    at_ += static_cast<size_t>(length);
+    first_ = std::string_view(buffer_.get() + at_ + firstAt, firstSize);
+    at_ += size;
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Sorted runs of distinct lines with their counts, one after another in a scratch file.
 // A record is the count and a flag for pure-ASCII lines (count * 2 + flag), the line's
-// length, both as base-128 varints, then the line's bytes.
+// length, both as base-128 varints, then the line's bytes. Runs of groups (withGroups) add
+// the position of the group's first occurrence, then its first occurrence as it stood: its
+// length + 1 and its bytes, or 0 when it is the line itself.
 
 #include <cstdint>
 #include <memory>
@@ -24,17 +26,20 @@ struct RunExtent {
 class RunWriter {
 public:
     // Marks where every markEvery-th record of a run begins.
-    RunWriter(ScratchFile& file, size_t bufferBytes, uint64_t markEvery);
+    RunWriter(ScratchFile& file, size_t bufferBytes, uint64_t markEvery, bool withGroups = false);
     ~RunWriter() = default;
 
     // Starts a run at the end of the file.
     void BeginRun();
-    void Add(std::string_view line, uint64_t count, bool ascii);
+    // position and first are written only withGroups; first is the line itself when null.
+    void Add(std::string_view line, uint64_t count, bool ascii, uint64_t position = 0,
+             const char* first = nullptr, size_t firstSize = 0);
     // Flushes and returns where the run begun by BeginRun lies.
     RunExtent EndRun();
 
 private:
     void Flush();
+    void Put(std::string_view bytes);
 
     ScratchFile& file_;
     std::unique_ptr<char[]> buffer_;
@@ -42,6 +47,7 @@ private:
     size_t used_ = 0;
     uint64_t begin_ = 0;
     const uint64_t markEvery_;
+    const bool withGroups_;
     uint64_t records_ = 0;
     std::vector<uint64_t> marks_;
 };
@@ -57,7 +63,7 @@ public:
     // on (in whole steps of 64 KiB within the range): for a reader that alone reads its range,
     // once, as a merge does.
     RunReader(ScratchFile& file, uint64_t begin, uint64_t end, size_t bufferBytes,
-              bool releaseBehind = false);
+              bool releaseBehind = false, bool withGroups = false);
 
     // Moves to the next record; false at the end of the run. The line read before
     // is then no longer valid.
@@ -65,6 +71,9 @@ public:
     std::string_view Line() const { return line_; }
     uint64_t Count() const { return count_; }
     bool Ascii() const { return ascii_; }
+    // Of runs of groups: where the first occurrence stands, and it as it stood.
+    uint64_t Position() const { return position_; }
+    std::string_view First() const { return hasFirst_ ? first_ : line_; }
     // Where the record read last begins in the file.
     uint64_t RecordOffset() const { return record_; }
     // Bytes of the record read last in the file: its count, its length and its line.
@@ -76,6 +85,8 @@ private:
     bool Ensure(size_t bytes);
     void ReleaseBehind();
     bool ReadVarint(uint64_t& value);
+    // Reads a varint that starts after bytes past the record's start at at_, moving after on.
+    bool ReadVarintAt(size_t& after, uint64_t& value);
 
     ScratchFile& file_;
     const uint64_t begin_, end_;
@@ -88,6 +99,10 @@ private:
     uint64_t released_;  // where the next release starts; none when past end_
     uint64_t count_ = 0;
     bool ascii_ = false;
+    const bool withGroups_;
+    uint64_t position_ = 0;
+    std::string_view first_;
+    bool hasFirst_ = false;
 };
 
 }  // namespace dedup

@@ -3,14 +3,15 @@
 namespace dedup {
 
 RunMerger::RunMerger(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferBytes,
-                     LineOrder& order)
+                     LineOrder& order, bool withGroups)
     : order_(order),
       done_(runs.size()),
       prefixes_(runs.size()),
       losers_(std::max<size_t>(runs.size(), 1)) {
     for (size_t r = 0; r < runs.size(); ++r) {
         readers_.push_back(
-            std::make_unique<RunReader>(file, runs[r].begin, runs[r].end, bufferBytes, true));
+            std::make_unique<RunReader>(file, runs[r].begin, runs[r].end, bufferBytes, true,
+                                        withGroups));
         done_[r] = !readers_[r]->Next();
         if (!done_[r]) prefixes_[r] = order_.AsciiPrefix(readers_[r]->Line(), readers_[r]->Ascii());
     }
@@ -59,12 +60,21 @@ bool RunMerger::Next() {
     line_.assign(first.Line());
     ascii_ = first.Ascii();
     count_ = first.Count();
+    TakeFirst(first);
     Advance(losers_[0]);
     while (!done_[losers_[0]] && readers_[losers_[0]]->Line() == line_) {
-        count_ += readers_[losers_[0]]->Count();
+        const RunReader& same = *readers_[losers_[0]];
+        count_ += same.Count();
+        if (same.Position() < position_) TakeFirst(same);
         Advance(losers_[0]);
     }
     return true;
+}
+
+void RunMerger::TakeFirst(const RunReader& reader) {
+    position_ = reader.Position();
+    hasFirst_ = reader.First().data() != reader.Line().data();
+    if (hasFirst_) first_.assign(reader.First());
 }
 
 }  // namespace dedup

@@ -19,14 +19,18 @@ public:
     // Reads the runs of file through buffers of bufferBytes each, once: what has been read
     // is handed back to the file system as the merge goes on (RunReader's releaseBehind).
     // Read failures throw as RunReader does.
+    // Runs of groups (withGroups) keep, of identical lines, the earliest first occurrence.
     RunMerger(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferBytes,
-              LineOrder& order);
+              LineOrder& order, bool withGroups = false);
 
     // Moves to the next distinct line; false when every run is used up.
     bool Next();
     std::string_view Line() const { return line_; }
     uint64_t Count() const { return count_; }
     bool Ascii() const { return ascii_; }
+    // Of runs of groups: where the earliest first occurrence stands, and it as it stood.
+    uint64_t Position() const { return position_; }
+    std::string_view First() const { return hasFirst_ ? std::string_view(first_) : line_; }
     // Bytes of the runs' records taken so far, as they lie in the file: the merge's share of
     // the bar is measured in the same bytes.
     uint64_t Consumed() const { return consumed_; }
@@ -41,7 +45,12 @@ private:
     std::vector<bool> done_;
     std::vector<uint64_t> prefixes_;  // LineOrder::AsciiPrefix of each run's line
     std::vector<size_t> losers_;      // [0] the winner, [1..] the loser at each inner node
+    void TakeFirst(const RunReader& reader);
+
     std::string line_;
+    std::string first_;
+    bool hasFirst_ = false;
+    uint64_t position_ = 0;
     uint64_t count_ = 0;
     bool ascii_ = false;
     uint64_t consumed_ = 0;

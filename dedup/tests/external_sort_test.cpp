@@ -136,7 +136,7 @@ TEST_P(MergeShareTest, MergeTicksFillItsShare) {
     PassMeter meter(progress, false);
     const ExternalSortResult result =
         SortExternally(input, dir.path() + "/", collator, options.memoryBudget, options.tuning,
-                       meter, 0.5, [](std::string_view, uint64_t) {});
+                       meter, 0.5, {}, [](const LineGroup&) {});
     EXPECT_GT(result.runs, 2u);
     EXPECT_EQ(progress.last, PassMeter::kProgressSteps - 1);
 }

@@ -1,0 +1,26 @@
+#include "dedup/group_chain.h"
+
+namespace dedup {
+
+GroupChain::GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules,
+                       bool byPosition, const std::string& folder, uint64_t memoryBytes,
+                       size_t ioBuffer)
+    : kept_(kept) {
+    if (!byPosition && (rules.ignoreCase || rules.ignoreSpacing)) {
+        grouper_ = std::make_unique<LineGrouper>(
+            collator, rules.ignoreCase, [this](const LineGroup& group) { Ordered(group); });
+    }
+    if (!byPosition && rules.keepOrder)
+        positions_ = std::make_unique<PositionOrder>(folder, memoryBytes, ioBuffer);
+}
+
+void GroupChain::Finish(const std::function<void()>& onStep) {
+    if (grouper_) grouper_->Finish();
+    if (positions_) {
+        positions_->Emit([this](std::string_view first, uint64_t count) { kept_(first, count); },
+                         onStep);
+    }
+    kept_.Finish();
+}
+
+}  // namespace dedup

@@ -1,0 +1,54 @@
+#pragma once
+// From groups of same comparison texts to the written lines, under the pass's rules:
+// groups the collation cannot tell apart made one (ignoreCase) or put in the order of their
+// first occurrences' bytes (spacing folded), then, with keepOrder, the groups put in the
+// order of their first occurrences, then the kept lines.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dedup/collation/line_collator.h"
+#include "dedup/dedup_pass.h"
+#include "dedup/kept_lines.h"
+#include "dedup/line_group.h"
+#include "dedup/line_grouper.h"
+#include "dedup/position_order.h"
+
+namespace dedup {
+
+class GroupChain {
+public:
+    // Groups come in line order, or by position when byPosition (then no ignoreCase). The
+    // order of first occurrences holds up to memoryBytes, then runs in folder.
+    GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules, bool byPosition,
+               const std::string& folder, uint64_t memoryBytes, size_t ioBuffer);
+
+    void operator()(const LineGroup& group) {
+        if (grouper_) {
+            grouper_->Add(group);
+        } else {
+            Ordered(group);
+        }
+    }
+
+    // Hands on what is held; onStep is called every so many groups (it may throw to stop).
+    void Finish(const std::function<void()>& onStep);
+
+private:
+    void Ordered(const LineGroup& group) {
+        if (group.text.empty()) {
+            kept_({}, group.count);  // never written, whatever its first occurrence
+        } else if (positions_) {
+            positions_->Add(group.first, group.count, group.position);
+        } else {
+            kept_(group.first, group.count);
+        }
+    }
+
+    KeptLines& kept_;
+    std::unique_ptr<LineGrouper> grouper_;
+    std::unique_ptr<PositionOrder> positions_;
+};
+
+}  // namespace dedup

@@ -1,0 +1,58 @@
+#pragma once
+// The end of every pass: takes the groups of same lines in their output order and writes
+// those the mode keeps, the header first.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dedup/dedup_pass.h"
+#include "dedup/encoding/text_output.h"
+
+namespace dedup {
+
+class KeptLines {
+public:
+    // withCount writes each line as its count in decimal, a tab, then the line.
+    KeptLines(TextOutput& output, DedupMode mode, bool withCount, PassResult& result);
+
+    // The input's first line, written before every other (not when empty).
+    void SetHeader(std::string_view header) { header_ = std::string(header); }
+
+    // Takes the next group: its first occurrence as it stood and its number of lines. The
+    // empty line is never written. Throws as TextOutput::WriteLine.
+    void operator()(std::string_view first, uint64_t count) {
+        if (header_) WriteHeader();
+        ++result_.distinct;
+        if (first.empty() || !Kept(count)) return;
+        if (withCount_) WriteCount(count);
+        output_.WriteLine(first);
+        ++result_.written;
+    }
+
+    // Writes the header when no group came. Call once, after the last group.
+    void Finish() {
+        if (header_) WriteHeader();
+    }
+
+private:
+    bool Kept(uint64_t count) const {
+        switch (mode_) {
+            case DedupMode::KeepOne: return true;
+            case DedupMode::DropWithOriginal: return count == 1;
+            case DedupMode::OnlyRepeated: return count > 1;
+        }
+        return true;
+    }
+    void WriteHeader();
+    void WriteCount(uint64_t count);
+
+    TextOutput& output_;
+    const DedupMode mode_;
+    const bool withCount_;
+    PassResult& result_;
+    std::optional<std::string> header_;
+};
+
+}  // namespace dedup

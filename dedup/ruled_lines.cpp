@@ -1,0 +1,58 @@
+#include "dedup/ruled_lines.h"
+
+#include <algorithm>
+
+#include "dedup/exceptions.h"
+#include "dedup/line_sorter.h"
+#include "dedup/line_splitter.h"
+
+namespace dedup {
+
+RuledLines::RuledLines(std::string_view text, const SpacingFolder* folder, bool byPosition,
+                       LineCollator& collator, const WorkTick& countTick,
+                       const WorkTick& sortTick, const Tuning& tuning, size_t lineEstimate)
+    : text_(text) {
+    if (folder != nullptr) {
+        CatchingOutOfMemory([&] { Fold(*folder); });
+        lineEstimate = foldedStart_.size() + 1;
+    }
+    const std::string_view counted = folder != nullptr ? std::string_view(folded_) : text;
+    groups_ = CountDistinctLines(counted, countTick, tuning.parallelCountBytes, lineEstimate);
+    if (byPosition) {
+        // Each record's offset is its first occurrence; the comparison texts keep the
+        // lines' order.
+        std::sort(groups_.begin(), groups_.end(),
+                  [](const DistinctLine& a, const DistinctLine& b) { return a.offset < b.offset; });
+        if (sortTick) sortTick(counted.size());
+    } else {
+        groups_ = SortDistinctLines(counted, std::move(groups_), collator, sortTick,
+                                    tuning.parallelSortLines);
+    }
+}
+
+void RuledLines::Fold(const SpacingFolder& folder) {
+    folded_.reserve(text_.size() + 1);
+    std::string scratch;
+    SplitLines(text_, [&](std::string_view line) {
+        foldedStart_.push_back(folded_.size());
+        start_.push_back(static_cast<uint64_t>(line.data() - text_.data()));
+        length_.push_back(line.size());
+        folded_.append(folder.Fold(line, scratch));
+        folded_.push_back('\n');
+    });
+}
+
+LineGroup RuledLines::operator[](size_t k) const {
+    const DistinctLine& group = groups_[k];
+    if (folded_.empty() && foldedStart_.empty()) {
+        const std::string_view line = group.In(text_);
+        return {line, line, group.count, group.offset, group.ascii != 0};
+    }
+    const size_t index = static_cast<size_t>(
+        std::upper_bound(foldedStart_.begin(), foldedStart_.end(), group.offset) -
+        foldedStart_.begin() - 1);
+    return {group.In(folded_), text_.substr(start_[index], length_[index]), group.count,
+            start_[index], group.ascii != 0};
+}
+
+}  // namespace dedup

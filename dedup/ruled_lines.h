@@ -1,0 +1,45 @@
+#pragma once
+// The groups of same lines of a text under rules that look past the line itself: spacing
+// folded (the comparison text is SpacingFolder's) and the groups' positions kept. Ordered in
+// line order by their comparison texts (LineCollator::CompareLines), or by where each
+// first occurs (no collation needed).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dedup/collation/line_collator.h"
+#include "dedup/distinct_lines.h"
+#include "dedup/line_group.h"
+#include "dedup/spacing_folder.h"
+#include "dedup/tuning.h"
+#include "dedup/work_tick.h"
+
+namespace dedup {
+
+class RuledLines {
+public:
+    // Counts and orders the lines of text; folder is null when spacing counts. countTick
+    // and sortTick tick as CountDistinctLines and SortDistinctLines do. Throws as they do.
+    RuledLines(std::string_view text, const SpacingFolder* folder, bool byPosition,
+               LineCollator& collator, const WorkTick& countTick, const WorkTick& sortTick,
+               const Tuning& tuning, size_t lineEstimate);
+
+    size_t size() const { return groups_.size(); }
+    // The k-th group; positions are offsets in text. Views live as long as this and text.
+    LineGroup operator[](size_t k) const;
+
+private:
+    // Folds every line into folded_, one per line of text, each ended by LF.
+    void Fold(const SpacingFolder& folder);
+
+    std::string_view text_;
+    std::string folded_;                // the comparison texts, when spacing is folded
+    std::vector<uint64_t> foldedStart_;  // where each line starts in folded_
+    std::vector<uint64_t> start_;        // ... and in text
+    std::vector<uint64_t> length_;       // its length in text
+    DistinctLines groups_;              // in folded_ when spacing is folded, else in text
+};
+
+}  // namespace dedup
