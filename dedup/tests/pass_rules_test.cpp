@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "dedup/collation/byte_order.h"
 #include "dedup/collation/line_collator.h"
 #include "dedup/dedup_pass.h"
+#include "dedup/memory/memory_budget.h"
+#include "dedup/position_order.h"
 #include "reference_model.h"
 #include "test_files.h"
 
@@ -54,15 +58,15 @@ std::string FoldSpacing(const std::string& line) {
     return out;
 }
 
-std::string Expected(const std::string& input, const char* locale, DedupMode mode,
-                     const LineRules& rules) {
+// The model orders by the collation the pass takes from the environment.
+std::string Expected(const std::string& input, DedupMode mode, const LineRules& rules) {
     std::vector<std::string> lines = reference::SplitLines(input);
     std::string header;
     if (rules.header && !lines.empty()) {
         header = lines.front();
         lines.erase(lines.begin());
     }
-    LineCollator collator(locale);
+    LineCollator collator(UserCollationLocaleName());
     auto keyOf = [&](const std::string& comparison) {
         if (!rules.ignoreCase) return comparison;
         std::string key;
@@ -153,7 +157,7 @@ TEST_P(PassRulesTest, EveryRuleAndModeInMemoryAndOnDiskMatchesTheModel) {
         for (const DedupMode mode :
              {DedupMode::KeepOne, DedupMode::DropWithOriginal, DedupMode::OnlyRepeated}) {
             for (const LineRules& rules : AllRules()) {
-                const std::string expected = Expected(c.input, GetParam(), mode, rules);
+                const std::string expected = Expected(c.input, mode, rules);
                 for (const bool onDisk : {false, true}) {
                     PassOptions options = onDisk ? testing::ExternalOptions(0, 24, 2) : PassOptions{};
                     options.rules = rules;
@@ -170,6 +174,118 @@ INSTANTIATE_TEST_SUITE_P(Locales, PassRulesTest, ::testing::Values("C.UTF-8", "r
                          [](const auto& info) {
                              return std::string(info.param).substr(0, 2) == "C." ? "C" : "ru_RU";
                          });
+
+class PassRulesFilesTest : public ::testing::Test {
+protected:
+    std::string Run(const std::string& content, const PassOptions& options,
+                    DedupMode mode = DedupMode::KeepOne) {
+        WriteFile(dir / "list.txt", content);
+        RunDedupPass(dir / "list.txt", mode, progress, options);
+        return ReadFile(options.outputPath.empty() ? dir / "list_out.txt" : options.outputPath);
+    }
+
+    ScopedLocale locale{"ru_RU.UTF-8"};
+    TempDir dir;
+    testing::NullProgress progress;
+};
+
+// More distinct lines than the order of first occurrences holds in its share of the
+// budget: they go through runs sorted by position, and come back in the file's order.
+TEST_F(PassRulesFilesTest, KeepOrderOnDiskBeyondItsMemoryGivesTheFilesOrder) {
+    std::vector<int> numbers(20000);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+    std::string input, expected;
+    for (int n : numbers) {
+        input += "line " + std::to_string(n) + "\n";
+        expected += "line " + std::to_string(n) + "\r\n";
+    }
+    input += input;  // every line twice: the second occurrences take no part
+    for (const bool ignoreCase : {false, true}) {
+        PassOptions options = testing::ExternalOptions(kMinimumBudget, 4096, 4);
+        options.rules.keepOrder = true;
+        options.rules.ignoreCase = ignoreCase;
+        EXPECT_EQ(Run(input, options), expected) << "ignore-case " << ignoreCase;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+    }
+}
+
+TEST(PositionOrderTest, GroupsComeBackEarliestFirstThroughRuns) {
+    TempDir dir;
+    for (const uint64_t memory : {uint64_t{1} << 20, uint64_t{256}}) {
+        PositionOrder order(dir.path() + "/", memory, 4096);
+        std::vector<uint64_t> positions(10000);
+        std::iota(positions.begin(), positions.end(), 0);
+        std::shuffle(positions.begin(), positions.end(), std::mt19937(3));
+        for (uint64_t p : positions) order.Add("at " + std::to_string(p), p + 1, p * 10);
+        uint64_t next = 0, steps = 0;
+        order.Emit(
+            [&](std::string_view first, uint64_t count) {
+                EXPECT_EQ(first, "at " + std::to_string(next));
+                EXPECT_EQ(count, next + 1);
+                ++next;
+            },
+            [&steps] { ++steps; });
+        EXPECT_EQ(next, positions.size());
+        EXPECT_GT(steps, 0u);
+    }
+}
+
+// The line end, the output named by the caller (the input itself), and a count in the
+// input's own encoding.
+TEST_F(PassRulesFilesTest, LineEndOutputPlaceAndEncodingOfCounts) {
+    PassOptions options;
+    options.lineEnd = LineEnd::Lf;
+    options.rules.count = true;
+    EXPECT_EQ(Run("b\na\nb\n", options), "1\ta\n2\tb\n");
+
+    options.outputPath = dir / "list.txt";
+    EXPECT_EQ(Run("b\r\na\r\nb\r\n", options), "1\ta\n2\tb\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+
+    PassOptions wide;
+    wide.rules.count = true;
+    const std::string utf16(std::string("\xFF\xFE", 2) + std::string("b\0\n\0b\0\n\0", 8));
+    EXPECT_EQ(Run(utf16, wide),
+              std::string("\xFF\xFE", 2) + std::string("2\0\t\0b\0\r\0\n\0", 10));
+}
+
+// White space is what the charset reads as white space: a no-break space of KOI8-R is
+// one, the bytes of a CP1251 no-break space in UTF-8 text are no UTF-8 at all.
+TEST_F(PassRulesFilesTest, WhiteSpaceAsTheCharsetReadsIt) {
+    if (!IsKnownEncoding("KOI8-R")) GTEST_SKIP() << "lines are UTF-8 or the ANSI code page here";
+    PassOptions koi8;
+    koi8.encoding = "KOI8-R";
+    koi8.rules.ignoreSpacing = true;
+    EXPECT_EQ(Run("a\x9A" "b\na b\n", koi8), "a\x9A" "b\r\n");
+
+    PassOptions utf8;
+    utf8.rules.ignoreSpacing = true;
+    EXPECT_EQ(Run("a\xA0" "b\na b\n", utf8).size(), std::string("a b\r\na\xA0" "b\r\n").size());
+    EXPECT_EQ(Run("a\xC2\xA0" "b\na b\n", utf8), "a\xC2\xA0" "b\r\n");
+}
+
+// A header alone, a header over nothing but repeats of itself, an empty first line.
+TEST_F(PassRulesFilesTest, HeaderRows) {
+    PassOptions options;
+    options.rules.header = true;
+    const struct {
+        std::string input, expected;
+    } cases[] = {
+        {"id\n", "id\r\n"},
+        {"id", "id\r\n"},
+        {"id\nid\nid\n", "id\r\nid\r\n"},
+        {"\nb\na\n", "a\r\nb\r\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool onDisk : {false, true}) {
+            PassOptions o = onDisk ? testing::ExternalOptions(0, 24, 2) : PassOptions{};
+            o.rules = options.rules;
+            EXPECT_EQ(Run(c.input, o), c.expected) << c.input << (onDisk ? " on disk" : "");
+        }
+    }
+}
 
 }  // namespace
 }  // namespace dedup
