@@ -114,11 +114,9 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
         meter.BeginPhase(1.0, result.lines);
         WritePlain(text, sorted, meter, kept);
     } else {
-        // The sort's share starts when the count's ends: one phase for both.
-        const RuledLines groups(text, rules.folder, rules.ByPosition(), collator, meter.Ticker(),
-                                {}, tuning, lines);
+        RuledLines groups(text, rules.folder, meter.Ticker(), tuning, lines);
         meter.BeginPhase(kSortShare, text.size());
-        meter.Tick(text.size());
+        groups.Order(rules.ByPosition(), collator, meter.Ticker(), tuning);
         for (size_t k = 0; k < groups.size(); ++k) result.lines += groups[k].count;
         meter.BeginPhase(1.0, result.lines);
         WriteGroups(groups, meter, chain);

@@ -8,26 +8,28 @@
 
 namespace dedup {
 
-RuledLines::RuledLines(std::string_view text, const SpacingFolder* folder, bool byPosition,
-                       LineCollator& collator, const WorkTick& countTick,
-                       const WorkTick& sortTick, const Tuning& tuning, size_t lineEstimate)
-    : text_(text) {
-    if (folder != nullptr) {
+RuledLines::RuledLines(std::string_view text, const SpacingFolder* folder, const WorkTick& tick,
+                       const Tuning& tuning, size_t lineEstimate)
+    : text_(text), folding_(folder != nullptr) {
+    if (folding_) {
         CatchingOutOfMemory([&] { Fold(*folder); });
         lineEstimate = foldedStart_.size() + 1;
     }
-    const std::string_view counted = folder != nullptr ? std::string_view(folded_) : text;
-    groups_ = CountDistinctLines(counted, countTick, tuning.parallelCountBytes, lineEstimate);
-    if (byPosition) {
-        // Each record's offset is its first occurrence; the comparison texts keep the
-        // lines' order.
-        std::sort(groups_.begin(), groups_.end(),
-                  [](const DistinctLine& a, const DistinctLine& b) { return a.offset < b.offset; });
-        if (sortTick) sortTick(counted.size());
-    } else {
-        groups_ = SortDistinctLines(counted, std::move(groups_), collator, sortTick,
+    groups_ = CountDistinctLines(Counted(), tick, tuning.parallelCountBytes, lineEstimate);
+}
+
+void RuledLines::Order(bool byPosition, LineCollator& collator, const WorkTick& tick,
+                       const Tuning& tuning) {
+    if (!byPosition) {
+        groups_ = SortDistinctLines(Counted(), std::move(groups_), collator, tick,
                                     tuning.parallelSortLines);
+        return;
     }
+    // Each record's offset is its first occurrence; the comparison texts keep the lines'
+    // order.
+    std::sort(groups_.begin(), groups_.end(),
+              [](const DistinctLine& a, const DistinctLine& b) { return a.offset < b.offset; });
+    if (tick) tick(Counted().size());
 }
 
 void RuledLines::Fold(const SpacingFolder& folder) {
@@ -44,7 +46,7 @@ void RuledLines::Fold(const SpacingFolder& folder) {
 
 LineGroup RuledLines::operator[](size_t k) const {
     const DistinctLine& group = groups_[k];
-    if (folded_.empty() && foldedStart_.empty()) {
+    if (!folding_) {
         const std::string_view line = group.In(text_);
         return {line, line, group.count, group.offset, group.ascii != 0};
     }

@@ -20,11 +20,15 @@ namespace dedup {
 
 class RuledLines {
 public:
-    // Counts and orders the lines of text; folder is null when spacing counts. countTick
-    // and sortTick tick as CountDistinctLines and SortDistinctLines do. Throws as they do.
-    RuledLines(std::string_view text, const SpacingFolder* folder, bool byPosition,
-               LineCollator& collator, const WorkTick& countTick, const WorkTick& sortTick,
+    // Counts the lines of text; folder is null when spacing counts. tick ticks as
+    // CountDistinctLines does. Throws as it does.
+    RuledLines(std::string_view text, const SpacingFolder* folder, const WorkTick& tick,
                const Tuning& tuning, size_t lineEstimate);
+
+    // Puts the groups in order, ticking with bytes of text as SortDistinctLines does.
+    // Throws as it does.
+    void Order(bool byPosition, LineCollator& collator, const WorkTick& tick,
+               const Tuning& tuning);
 
     size_t size() const { return groups_.size(); }
     // The k-th group; positions are offsets in text. Views live as long as this and text.
@@ -33,8 +37,11 @@ public:
 private:
     // Folds every line into folded_, one per line of text, each ended by LF.
     void Fold(const SpacingFolder& folder);
+    // The text the groups lie in.
+    std::string_view Counted() const { return folding_ ? std::string_view(folded_) : text_; }
 
     std::string_view text_;
+    bool folding_;
     std::string folded_;                // the comparison texts, when spacing is folded
     std::vector<uint64_t> foldedStart_;  // where each line starts in folded_
     std::vector<uint64_t> start_;        // ... and in text

@@ -213,9 +213,8 @@ private:
 
     // A run of the chunk's groups with their positions in the whole text.
     void WriteGroupRun(std::string_view text, size_t lines, RunWriter& writer) {
-        const RuledLines groups(text, rules_.folder, false, collator_,
-                                meter_.Ticker(kCountWeight), meter_.Ticker(kSortWeight), tuning_,
-                                lines);
+        RuledLines groups(text, rules_.folder, meter_.Ticker(kCountWeight), tuning_, lines);
+        groups.Order(false, collator_, meter_.Ticker(kSortWeight), tuning_);
         uint64_t ticked = 0;
         for (size_t k = 0; k < groups.size(); ++k) {
             LineGroup group = groups[k];
