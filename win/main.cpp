@@ -40,7 +40,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     try {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
-        MainWindow* form = MainWindow::Create(instance, shell::CorePass);
+        MainWindow* form = MainWindow::Create(instance, &MainWindow::CorePassFor);
         if (form == nullptr) return 0;
         const HWND window = form->Handle();
         const HACCEL accelerators = form->Accelerators();

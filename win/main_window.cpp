@@ -28,6 +28,7 @@ enum : int {
     kN2 = 202,
     kN4 = 204,
     kN6 = 206,
+    kFirstRuleItem = 210,  // one id for each of shell::kRuleItems, in their order
 };
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMilliseconds = 15;
@@ -35,10 +36,20 @@ constexpr int kIconResource = 1;
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, shell::PassJob::Pass pass)
-    : instance_(instance), pass_(std::move(pass)), fileName_(32768, L'\0') {}
+MainWindow::MainWindow(HINSTANCE instance, PassFor passFor, std::wstring settingsKey)
+    : instance_(instance),
+      passFor_(std::move(passFor)),
+      settingsKey_(std::move(settingsKey)),
+      rules_(ReadRuleSettings(settingsKey_)),
+      fileName_(32768, L'\0') {}
 
-MainWindow* MainWindow::Create(HINSTANCE instance, shell::PassJob::Pass pass) {
+shell::PassJob::Pass MainWindow::CorePassFor(const dedup::LineRules& rules) {
+    dedup::PassOptions options;
+    options.rules = rules;
+    return shell::CorePassWith(std::move(options));
+}
+
+MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring settingsKey) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &MainWindow::Procedure;
@@ -54,13 +65,20 @@ MainWindow* MainWindow::Create(HINSTANCE instance, shell::PassJob::Pass pass) {
 
     // The window takes the object at WM_NCCREATE and deletes it at WM_NCDESTROY, also when
     // its creation fails after that; until then the object is still this one's to delete.
-    std::unique_ptr<MainWindow> owned(new MainWindow(instance, std::move(pass)));
+    std::unique_ptr<MainWindow> owned(
+        new MainWindow(instance, std::move(passFor), std::move(settingsKey)));
     MainWindow* self = owned.get();
     HMENU menu = CreateMenu();
     HMENU N1 = CreatePopupMenu();
     AppendMenuW(N1, MF_STRING, kN2, L"&Открыть\tCtrl+O");
     AppendMenuW(N1, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(N1, MF_STRING, kN4, L"&Выход");
+    AppendMenuW(N1, MF_SEPARATOR, 0, nullptr);
+    for (size_t i = 0; i < shell::kRuleItems.size(); ++i) {
+        const shell::RuleItem& item = shell::kRuleItems[i];
+        AppendMenuW(N1, MF_STRING | (self->rules_.*item.rule ? MF_CHECKED : MF_UNCHECKED),
+                    kFirstRuleItem + i, dedup::windows::Widen(item.caption).c_str());
+    }
     HMENU N5 = CreatePopupMenu();
     AppendMenuW(N5, MF_STRING, kN6, L"О программе");
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N1), L"&Файл");
@@ -189,8 +207,21 @@ void MainWindow::OnCommand(int id) {
             if (job_) job_->RequestStop();
             break;
         default:
+            if (id >= kFirstRuleItem &&
+                id < kFirstRuleItem + static_cast<int>(shell::kRuleItems.size())) {
+                ToggleRule(shell::kRuleItems[id - kFirstRuleItem], id);
+            }
             break;
     }
+}
+
+void MainWindow::ToggleRule(const shell::RuleItem& item, int id) {
+    if (job_) return;  // the running pass keeps the rules it started with
+    bool& on = rules_.*item.rule;
+    on = !on;
+    CheckMenuItem(MainMenu1, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    // A setting the system refuses to keep still holds until the window closes.
+    WriteRuleSetting(settingsKey_, item, on);
 }
 
 void MainWindow::Button1Click() {
@@ -231,7 +262,7 @@ bool MainWindow::RunFiles(std::vector<std::string> inputPaths) {
     DragAcceptFiles(window_, FALSE);  // the cursor shows that a drop is not taken now
     const bool ticked = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
     job_ = std::make_unique<shell::BatchJob>(std::move(inputPaths), shell::ModeForCheckBox(ticked),
-                                             pass_);
+                                             passFor_(rules_));
     SetTimer(window_, kRefreshTimer, kRefreshMilliseconds, nullptr);
     return true;
 }
@@ -299,4 +330,8 @@ void MainWindow::SetPassControlsEnabled(bool enabled) {
     EnableWindow(Button1, enabled);
     EnableWindow(CheckBox1, enabled);
     EnableMenuItem(MainMenu1, kN2, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    for (size_t i = 0; i < shell::kRuleItems.size(); ++i) {
+        EnableMenuItem(MainMenu1, kFirstRuleItem + i,
+                       MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
 }

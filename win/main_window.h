@@ -2,44 +2,58 @@
 // The main window on Windows, native Win32: the Start button, the mode check box, the
 // progress bar and the menu, laid out as the Qt window is. Start (also "&Открыть" and
 // Ctrl+O) asks for a file in the system's open dialog and starts the pass on a worker
-// (shell::BatchJob). Files dropped on the window (WM_DROPFILES) and files named on the
-// command line run the pass on each in turn, as a chosen file does, the bar over them all.
-// While a pass runs, Start, the check box and Open are disabled, the window takes no drop
+// (shell::BatchJob), in the check box's mode and with the rules the menu's check items
+// show (shell::kRuleItems, below a separator at the end of "Файл"). The items start as
+// kept under the window's settings key (rule_settings.h); each toggle is kept there.
+// Files dropped on the window (WM_DROPFILES) and files named on the command line run the
+// pass on each in turn, as a chosen file does, the bar over them all. While a pass runs,
+// Start, the check box, Open and the rule items are disabled, the window takes no drop
 // (the cursor shows it), the bar follows the whole batch, and Escape stops it; closing the
 // window stops the pass and closes once it has ended. The files that failed show in one
 // error box; the window then goes on.
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dedup/dedup_pass.h"
+#include "rule_settings.h"
 #include "shell/batch_job.h"
 #include "shell/pass_job.h"
 
 class MainWindow {
 public:
-    // Creates the window at its place, not yet shown. Returns null when the system
-    // refuses to create it.
-    static MainWindow* Create(HINSTANCE instance, shell::PassJob::Pass pass);
+    // The pass a batch runs, given the rules the menu shows when the batch starts.
+    using PassFor = std::function<shell::PassJob::Pass(const dedup::LineRules& rules)>;
+
+    // The core's pass with those rules: what the program runs.
+    static shell::PassJob::Pass CorePassFor(const dedup::LineRules& rules);
+
+    // Creates the window at its place, not yet shown, its rule items as kept under
+    // settingsKey (HKEY_CURRENT_USER). Returns null when the system refuses to create it.
+    static MainWindow* Create(HINSTANCE instance, PassFor passFor,
+                              std::wstring settingsKey = kRuleSettingsKey);
 
     HWND Handle() const { return window_; }
     // The window's short cuts (Ctrl+O), for the message loop.
     HACCEL Accelerators() const { return accelerators_; }
 
-    // Runs the pass on each of inputPaths (UTF-8) in turn, with the check box's mode, as
-    // Start does for a chosen file; returns while it runs. Does nothing and returns false
-    // while a pass runs.
+    // Runs the pass on each of inputPaths (UTF-8) in turn, with the check box's mode and the
+    // menu's rules, as Start does for a chosen file; returns while it runs. Does nothing and
+    // returns false while a pass runs.
     bool RunFiles(std::vector<std::string> inputPaths);
     bool IsRunning() const { return job_ != nullptr; }
 
 private:
-    MainWindow(HINSTANCE instance, shell::PassJob::Pass pass);
+    MainWindow(HINSTANCE instance, PassFor passFor, std::wstring settingsKey);
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
     void OnCommand(int id);
+    void ToggleRule(const shell::RuleItem& item, int id);
 
     // Start: asks for a file and, unless cancelled, starts the pass on it.
     void Button1Click();
@@ -50,7 +64,9 @@ private:
     void SetPassControlsEnabled(bool enabled);
 
     HINSTANCE instance_;
-    shell::PassJob::Pass pass_;
+    PassFor passFor_;
+    std::wstring settingsKey_;
+    dedup::LineRules rules_;  // what the rule items show
     HWND window_ = nullptr;
     HWND Button1 = nullptr;
     HWND CheckBox1 = nullptr;

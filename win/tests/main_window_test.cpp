@@ -1,7 +1,10 @@
 // The window's object is deleted exactly once whichever way the system refuses the window:
 // by Create when the window never had a message, by the window itself (WM_NCDESTROY) once
 // WM_NCCREATE has handed it the object. Files dropped on the window (WM_DROPFILES, as
-// Explorer sends it) are each written, and a drop while a pass runs is not taken.
+// Explorer sends it) are each written, and a drop while a pass runs is not taken. The rule
+// items stand in order below a separator at the end of "Файл", toggle their check marks,
+// are kept in the registry for the next window, and are the rules the pass runs with.
+// Every window here keeps its rules under a key of the tests' own, emptied around each test.
 
 #include "main_window.h"
 
@@ -20,6 +23,8 @@
 
 #include "dedup/exceptions.h"
 #include "dedup/files/wide_text_windows.h"
+#include "rule_settings.h"
+#include "shell/rule_items.h"
 #include "test_files.h"
 
 namespace {
@@ -62,6 +67,23 @@ void operator delete(void* block, std::size_t) noexcept {
 }
 
 namespace {
+
+constexpr wchar_t kTestSettingsKey[] = L"Software\\Nembrel main_window_test";
+
+void ForgetTestSettings() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kTestSettingsKey);
+}
+
+// A window of the tests' own settings key, whose pass is the one given whatever the rules.
+MainWindow* CreateForm(shell::PassJob::Pass pass) {
+    return MainWindow::Create(
+        GetModuleHandleW(nullptr), [pass](const dedup::LineRules&) { return pass; },
+        kTestSettingsKey);
+}
+
+dedup::PassResult NoPass(const std::string&, dedup::DedupMode, dedup::Progress&) {
+    return dedup::PassResult{};
+}
 
 enum class Refusal {
     kBeforeTheFirstMessage,  // the CBT hook refuses the window
@@ -111,9 +133,7 @@ TEST_P(RefusedWindowTest, DeletesTheObjectOnce) {
     const HHOOK hook = SetWindowsHookExW(WH_CBT, &CreationHook, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
     watching = true;
-    MainWindow* form = MainWindow::Create(
-        GetModuleHandleW(nullptr),
-        [](const std::string&, dedup::DedupMode, dedup::Progress&) { return dedup::PassResult{}; });
+    MainWindow* form = CreateForm(&NoPass);
     watching = false;
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(form, nullptr);
@@ -157,10 +177,16 @@ bool PumpUntil(Done done) {
     return done();
 }
 
-class DroppedFilesTest : public testing::Test {
+class WindowTest : public testing::Test {
 protected:
+    void SetUp() override { ForgetTestSettings(); }
     void TearDown() override {
+        Close();
+        ForgetTestSettings();
+    }
+    void Close() {
         if (form_ != nullptr) DestroyWindow(form_->Handle());
+        form_ = nullptr;
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     }
@@ -168,11 +194,14 @@ protected:
     dedup::testing::TempDir dir_;
 };
 
+using DroppedFilesTest = WindowTest;
+
 TEST_F(DroppedFilesTest, TwoDroppedFilesAreBothWritten) {
     using dedup::testing::ReadFile;
     dedup::testing::WriteFile(dir_ / "a.txt", "pear\r\napple\r\npear\r\n");
     dedup::testing::WriteFile(dir_ / "b.txt", "2\n1\n2\n");
-    form_ = MainWindow::Create(GetModuleHandleW(nullptr), shell::CorePass);
+    form_ =
+        MainWindow::Create(GetModuleHandleW(nullptr), &MainWindow::CorePassFor, kTestSettingsKey);
     ASSERT_NE(form_, nullptr);
     ASSERT_TRUE(PostMessageW(form_->Handle(), WM_DROPFILES,
                              reinterpret_cast<WPARAM>(DropOf({dir_ / "a.txt", dir_ / "b.txt"})),
@@ -186,8 +215,7 @@ TEST_F(DroppedFilesTest, TwoDroppedFilesAreBothWritten) {
 TEST_F(DroppedFilesTest, ADropWhileAPassRunsIsNotTaken) {
     std::atomic<bool> holding{false};
     std::vector<std::string> passed;
-    form_ = MainWindow::Create(
-        GetModuleHandleW(nullptr),
+    form_ = CreateForm(
         [&](const std::string& path, dedup::DedupMode, dedup::Progress& sink) -> dedup::PassResult {
             passed.push_back(path);
             holding = true;
@@ -205,5 +233,239 @@ TEST_F(DroppedFilesTest, ADropWhileAPassRunsIsNotTaken) {
     ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
     EXPECT_EQ(passed, std::vector<std::string>{dir_ / "first.txt"});
 }
+
+// The rule items are the last of "Файл", after a separator: their positions there.
+constexpr int kRuleCount = static_cast<int>(shell::kRuleItems.size());
+
+HMENU FileMenu(const MainWindow* form) {
+    return GetSubMenu(GetMenu(form->Handle()), 0);
+}
+
+int RulePosition(const MainWindow* form, int rule) {
+    return GetMenuItemCount(FileMenu(form)) - kRuleCount + rule;
+}
+
+bool Checked(const MainWindow* form, int rule) {
+    return (GetMenuState(FileMenu(form), RulePosition(form, rule), MF_BYPOSITION) & MF_CHECKED) !=
+           0;
+}
+
+std::vector<bool> CheckMarks(const MainWindow* form) {
+    std::vector<bool> marks;
+    for (int rule = 0; rule < kRuleCount; ++rule) marks.push_back(Checked(form, rule));
+    return marks;
+}
+
+// What choosing the item with the mouse or the keys sends to the window.
+void Choose(const MainWindow* form, int rule) {
+    const UINT id = GetMenuItemID(FileMenu(form), RulePosition(form, rule));
+    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+// The value kept for the rule: -1 when there is none or it is not a REG_DWORD.
+long long KeptValue(int rule) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const std::wstring name = dedup::windows::Widen(shell::kRuleItems[rule].settingsKey);
+    if (RegGetValueW(HKEY_CURRENT_USER, kTestSettingsKey, name.c_str(), RRF_RT_REG_DWORD, nullptr,
+                     &value, &size) != ERROR_SUCCESS) {
+        return -1;
+    }
+    return value;
+}
+
+HWND CheckBoxOf(const MainWindow* form) {
+    return FindWindowExW(form->Handle(), nullptr, L"BUTTON", L"Удалить повтор с оригиналом");
+}
+
+using RuleItemsTest = WindowTest;
+
+TEST_F(RuleItemsTest, StandInOrderBelowASeparatorAtTheEndOfTheFileMenu) {
+    form_ = CreateForm(&NoPass);
+    ASSERT_NE(form_, nullptr);
+    EXPECT_EQ(GetMenuItemCount(GetMenu(form_->Handle())), 2);  // "Файл" and "Справка" alone
+    const HMENU file = FileMenu(form_);
+    ASSERT_EQ(GetMenuItemCount(file), 3 + 1 + kRuleCount);  // Open, separator, Exit; separator
+    EXPECT_EQ(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR, UINT{MF_SEPARATOR});
+    for (int rule = 0; rule < kRuleCount; ++rule) {
+        wchar_t caption[64] = {};
+        GetMenuStringW(file, RulePosition(form_, rule), caption, 64, MF_BYPOSITION);
+        EXPECT_EQ(caption, dedup::windows::Widen(shell::kRuleItems[rule].caption));
+        EXPECT_EQ(GetMenuState(file, RulePosition(form_, rule), MF_BYPOSITION) &
+                      (MF_CHECKED | MF_GRAYED | MF_SEPARATOR | MF_POPUP),
+                  0u)
+            << "item " << rule;
+    }
+    // The menu bar still takes one line: the window's client area is as it was laid out.
+    RECT client{};
+    GetClientRect(form_->Handle(), &client);
+    EXPECT_EQ(client.right - client.left, 177);
+    EXPECT_EQ(client.bottom - client.top, 73);
+}
+
+TEST_F(RuleItemsTest, EachItemTogglesItsOwnCheckMarkAndKeptValue) {
+    form_ = CreateForm(&NoPass);
+    ASSERT_NE(form_, nullptr);
+    for (int rule = 0; rule < kRuleCount; ++rule) {
+        std::vector<bool> expected(kRuleCount, false);
+        expected[rule] = true;
+        Choose(form_, rule);
+        EXPECT_EQ(CheckMarks(form_), expected) << "item " << rule << " ticked";
+        EXPECT_EQ(KeptValue(rule), 1) << "item " << rule << " ticked";
+        Choose(form_, rule);
+        EXPECT_EQ(CheckMarks(form_), std::vector<bool>(kRuleCount, false))
+            << "item " << rule << " cleared";
+        EXPECT_EQ(KeptValue(rule), 0) << "item " << rule << " cleared";
+    }
+}
+
+TEST_F(RuleItemsTest, ANewWindowShowsTheItemsAsTheLastOneLeftThem) {
+    form_ = CreateForm(&NoPass);
+    ASSERT_NE(form_, nullptr);
+    Choose(form_, 0);
+    Choose(form_, 3);
+    Choose(form_, 1);
+    Choose(form_, 1);
+    Close();
+    form_ = CreateForm(&NoPass);
+    ASSERT_NE(form_, nullptr);
+    EXPECT_EQ(CheckMarks(form_), (std::vector<bool>{true, false, false, true}));
+}
+
+TEST(RuleSettingsTest, OnlyANonZeroDwordTurnsARuleOn) {
+    struct Case {
+        DWORD type;
+        std::vector<BYTE> data;
+        bool on;
+    };
+    const Case cases[] = {
+        {REG_DWORD, {1, 0, 0, 0}, true},   {REG_DWORD, {2, 0, 0, 0}, true},
+        {REG_DWORD, {0, 0, 0, 0}, false},  {REG_SZ, {'1', 0, 0, 0}, false},  // L"1", not a number
+        {REG_BINARY, {1, 0, 0, 0}, false},  // the right size, not the right type
+    };
+    for (const Case& c : cases) {
+        ForgetTestSettings();
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kTestSettingsKey, L"ignoreCase", c.type,
+                                  c.data.data(), static_cast<DWORD>(c.data.size())),
+                  ERROR_SUCCESS);
+        dedup::LineRules expected;
+        expected.ignoreCase = c.on;
+        EXPECT_EQ(ReadRuleSettings(kTestSettingsKey), expected) << "type " << c.type;
+    }
+    ForgetTestSettings();
+    EXPECT_EQ(ReadRuleSettings(kTestSettingsKey), dedup::LineRules{}) << "no key";
+}
+
+TEST_F(RuleItemsTest, ThePassRunsWithTheRulesTheItemsShowAndTheCheckBoxsMode) {
+    struct Start {
+        dedup::LineRules rules;
+        dedup::DedupMode mode;
+    };
+    std::vector<Start> starts;
+    form_ = MainWindow::Create(
+        GetModuleHandleW(nullptr),
+        [&](const dedup::LineRules& rules) -> shell::PassJob::Pass {
+            return [&starts, rules](const std::string&, dedup::DedupMode mode, dedup::Progress&) {
+                starts.push_back({rules, mode});
+                return dedup::PassResult{};
+            };
+        },
+        kTestSettingsKey);
+    ASSERT_NE(form_, nullptr);
+    const auto run = [&] {
+        ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
+        ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
+    };
+    for (int rule = 0; rule < kRuleCount; ++rule) {
+        Choose(form_, rule);
+        run();
+        Choose(form_, rule);
+        dedup::LineRules expected;
+        expected.*shell::kRuleItems[rule].rule = true;
+        ASSERT_EQ(starts.size(), size_t(rule + 1));
+        EXPECT_EQ(starts.back().rules, expected) << "item " << rule;
+        EXPECT_EQ(starts.back().mode, dedup::DedupMode::KeepOne) << "item " << rule;
+    }
+    Choose(form_, 3);
+    SendMessageW(CheckBoxOf(form_), BM_CLICK, 0, 0);
+    run();
+    dedup::LineRules header;
+    header.header = true;
+    ASSERT_EQ(starts.size(), size_t(kRuleCount + 1));
+    EXPECT_EQ(starts.back().rules, header);
+    EXPECT_EQ(starts.back().mode, dedup::DedupMode::DropWithOriginal);
+}
+
+TEST_F(RuleItemsTest, WhileAPassRunsTheItemsAreGrayedAndTakeNoToggle) {
+    std::atomic<bool> holding{false};
+    form_ = CreateForm(
+        [&](const std::string&, dedup::DedupMode, dedup::Progress& sink) -> dedup::PassResult {
+            holding = true;
+            while (!sink.StopRequested()) std::this_thread::yield();
+            throw dedup::EAbort();
+        });
+    ASSERT_NE(form_, nullptr);
+    ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
+    ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+    for (int rule = 0; rule < kRuleCount; ++rule) {
+        EXPECT_NE(
+            GetMenuState(FileMenu(form_), RulePosition(form_, rule), MF_BYPOSITION) & MF_GRAYED, 0u)
+            << "item " << rule;
+        Choose(form_, rule);
+    }
+    EXPECT_EQ(CheckMarks(form_), std::vector<bool>(kRuleCount, false));
+    EXPECT_EQ(KeptValue(0), -1);
+    PostMessageW(form_->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
+    for (int rule = 0; rule < kRuleCount; ++rule) {
+        EXPECT_EQ(
+            GetMenuState(FileMenu(form_), RulePosition(form_, rule), MF_BYPOSITION) & MF_GRAYED, 0u)
+            << "item " << rule;
+    }
+}
+
+// The core's pass as the items set it, on a list whose first line is also a line of the
+// list: the exact bytes written.
+struct CoreRulesCase {
+    const char* name;
+    std::vector<int> ticked;  // positions in shell::kRuleItems
+    bool checkBox;
+    std::string output;
+};
+
+void PrintTo(const CoreRulesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CorePassRulesTest : public WindowTest, public testing::WithParamInterface<CoreRulesCase> {};
+
+TEST_P(CorePassRulesTest, WritesWhatTheTickedItemsAsk) {
+    using dedup::testing::ReadFile;
+    dedup::testing::WriteFile(dir_ / "list.txt", "fruit\r\npear\r\napple\r\npear\r\nfruit\r\n");
+    form_ =
+        MainWindow::Create(GetModuleHandleW(nullptr), &MainWindow::CorePassFor, kTestSettingsKey);
+    ASSERT_NE(form_, nullptr);
+    for (int rule : GetParam().ticked) Choose(form_, rule);
+    if (GetParam().checkBox) SendMessageW(CheckBoxOf(form_), BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
+    ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
+    EXPECT_EQ(ReadFile(dir_ / "list_out.txt"), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, CorePassRulesTest,
+                         testing::Values(CoreRulesCase{
+                             "None", {}, false, "apple\r\nfruit\r\npear\r\n"}),
+                         [](const auto& info) { return info.param.name; });
+
+// keepOrder is item 0, header item 3. Disabled until the core's pass orders by first
+// occurrence and takes the header out.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Items, CorePassRulesTest,
+    testing::Values(CoreRulesCase{"KeepOrder", {0}, false, "fruit\r\npear\r\napple\r\n"},
+                    CoreRulesCase{"Header", {3}, false, "fruit\r\napple\r\nfruit\r\npear\r\n"},
+                    CoreRulesCase{
+                        "KeepOrderAndHeader", {0, 3}, false, "fruit\r\npear\r\napple\r\nfruit\r\n"},
+                    CoreRulesCase{"HeaderAndCheckBox", {3}, true, "fruit\r\napple\r\nfruit\r\n"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

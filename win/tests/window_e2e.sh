@@ -2,18 +2,28 @@
 # Drives the Windows window under wine on the X display in DISPLAY, as a user would: started
 # with two files named on its command line (one good, one missing), it writes the good one's
 # output and shows one error box titled "Nembrel"; Ctrl+O, a typed path and Return write the
-# right output with the check box clear and ticked; a missing file shows the error box; the
-# close box ends the program.
+# right output with the check box clear and ticked; a missing file shows the error box;
+# "Сохранять порядок строк", ticked in the "Файл" menu from the keys, is kept in the
+# registry and shows ticked in the window started anew; the close box ends the program.
+# The rules' values in the prefix's HKCU\Software\Nembrel are removed before and after.
 # Usage: window_e2e.sh NEMBREL_EXE (with WINEPREFIX set and the wine server started).
 set -euo pipefail
 exe=$1
 work=$(mktemp -d)
 pid=""
+settings='HKCU\Software\Nembrel'
+forget_rules() {
+    for name in keepOrder ignoreCase ignoreSpacing header; do
+        wine reg delete "$settings" /v "$name" /f </dev/null >/dev/null 2>&1 || true
+    done
+}
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    forget_rules
     rm -rf "$work"
 }
 trap cleanup EXIT
+forget_rules
 
 fail() {
     echo "window_e2e: $*" >&2
@@ -40,6 +50,36 @@ expect_file() {
         sleep 0.1
     done
     fail "$1 holds $(od -An -c "$1" 2>/dev/null || echo nothing), not $2"
+}
+
+# Closes the window with Alt+F4 and waits up to 10 s for the program to end.
+close_form() {
+    xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the window did not close"
+    wait "$pid"
+    pid=""
+}
+
+# F10 and Down open "Файл" on "Открыть"; two Downs pass "Выход" and the separators to the
+# first rule item, "Сохранять порядок строк"; Return toggles it.
+tick_first_rule() {
+    xdotool windowactivate --sync "$form" key --delay 100 F10 Down Down Down Return
+}
+
+# Waits up to 10 s for the rule's kept value (as reg prints a REG_DWORD: 0x1, 0x0).
+expect_kept() {
+    local kept=""
+    for _ in $(seq 20); do
+        kept=$(wine reg query "$settings" /v "$1" </dev/null 2>/dev/null | tr -d '\r' |
+            sed -n 's/.*REG_DWORD *//p')
+        [ "$kept" = "$2" ] && return 0
+        sleep 0.5
+    done
+    fail "$1 is kept as '$kept', not $2"
 }
 
 # Start, as the keyboard gives it: Ctrl+O in the main window, the path, Return.
@@ -76,12 +116,19 @@ box=$(window '^Nembrel$')
 xdotool windowactivate --sync "$box" key Return
 [ ! -e "$work/missing_out.txt" ] || fail "the failed pass left missing_out.txt"
 
-xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the window did not close"
-wait "$pid"
-pid=""
-echo "window_e2e: files on the command line, both modes and the error box as expected"
+# The first rule item ticked (its effect on the output is not checked here until the core's
+# pass orders by first occurrence).
+tick_first_rule
+expect_kept keepOrder 0x1
+close_form
+
+# Started anew: the item shows the kept rule (the keys clear it, then tick it again).
+wine "$exe" </dev/null >/dev/null 2>&1 &
+pid=$!
+form=$(window '^Nembrel 1\.0')
+tick_first_rule
+expect_kept keepOrder 0x0
+tick_first_rule
+expect_kept keepOrder 0x1
+close_form
+echo "window_e2e: files on the command line, both modes, the error box and a kept rule as expected"
