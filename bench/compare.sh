@@ -8,6 +8,12 @@
 #                                   sort -S 256M, on the 50M list; ext20m: --memory 64M against
 #                                   sort -S 64M on the 20M list; ext200m: --memory 1G on a
 #                                   200M list (about 4 GB; the pass alone)
+#   bench/compare.sh modes          on the 5M list, each mode beside the pipeline a user would
+#                                   reach for: --keep-order / perl's first-seen filter,
+#                                   --ignore-case / sort -f | uniq -i, --count / sort | uniq -c,
+#                                   --only-repeated / sort | uniq -d, and the default pass;
+#                                   then --keep-order and the default pass of the 20M list at
+#                                   --memory 64M (on disk)
 #   bench/compare.sh utf16          the 5M list saved as UTF-16 LE (with its mark) beside the
 #                                   same list in UTF-8, in turn; the outputs must hold the
 #                                   same text
@@ -135,9 +141,33 @@ utf16() {
     fi
 }
 
+# modes: the modes in turn with the pipelines that stand for them, on the 5M list (C.UTF-8),
+# then keep-order beside the default pass on disk, on the 20M list.
+modes() {
+    local file big
+    file=$(generate 5m)
+    for ((run = 1; run <= ${RUNS:-3}; run++)); do
+        measure nembrel-keep env LC_ALL=C.UTF-8 "$bin/nembrel-bench" "$file"
+        measure nembrel-keep-order env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --keep-order "$file"
+        measure perl-first-seen sh -c "perl -ne 'print if !\$s{\$_}++' '$file' > /dev/null"
+        measure nembrel-ignore-case env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --ignore-case "$file"
+        measure sort-C-uniq-i sh -c "LC_ALL=C sort -f '$file' | uniq -i > /dev/null"
+        measure nembrel-count env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --count "$file"
+        measure sort-C-uniq-c sh -c "LC_ALL=C sort '$file' | uniq -c > /dev/null"
+        measure nembrel-only-repeated env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --only-repeated "$file"
+        measure sort-C-uniq-d sh -c "LC_ALL=C sort '$file' | uniq -d > /dev/null"
+    done
+    big=$(generate 20m)
+    for ((run = 1; run <= ${RUNS_DISK:-1}; run++)); do
+        measure nembrel-ext-default env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --memory 64M "$big"
+        measure nembrel-ext-keep-order env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --memory 64M --keep-order "$big"
+    done
+}
+
 raw="$results/raw-$(date +%Y%m%d-%H%M%S).txt"
 for size in "${sizes[@]}"; do
     case "$size" in
+        modes) size=modes; modes; continue ;;
         utf16) utf16; continue ;;
         ext20m) external ext20m 20m 64M; continue ;;
         ext50m) external ext50m 50m 256M; continue ;;
@@ -213,6 +243,15 @@ awk '
             printf "| utf16 | wall UTF-16 LE / UTF-8, the 5M list | %.3f |\n", W["utf16 nembrel-utf16"] / W["utf16 nembrel-utf8"]
             printf "| utf16 | pass time UTF-16 LE / UTF-8 | %.3f |\n", P["utf16 nembrel-utf16"] / P["utf16 nembrel-utf8"]
             printf "| utf16 | peak MiB UTF-16 LE / UTF-8 | %.3f |\n", M["utf16 nembrel-utf16"] / M["utf16 nembrel-utf8"]
+        }
+        if (("modes nembrel-keep-order") in n) {
+            printf "| modes | wall --keep-order / perl first-seen | %.3f |\n", W["modes nembrel-keep-order"] / W["modes perl-first-seen"]
+            printf "| modes | wall --ignore-case / C sort -f \\| uniq -i | %.3f |\n", W["modes nembrel-ignore-case"] / W["modes sort-C-uniq-i"]
+            printf "| modes | wall --count / C sort \\| uniq -c | %.3f |\n", W["modes nembrel-count"] / W["modes sort-C-uniq-c"]
+            printf "| modes | wall --only-repeated / C sort \\| uniq -d | %.3f |\n", W["modes nembrel-only-repeated"] / W["modes sort-C-uniq-d"]
+            printf "| modes | wall default pass (the same run) | %.2f |\n", W["modes nembrel-keep"]
+            if (("modes nembrel-ext-keep-order") in n)
+                printf "| modes | wall 20M --memory 64M --keep-order / default | %.3f |\n", W["modes nembrel-ext-keep-order"] / W["modes nembrel-ext-default"]
         }
         if (("5m nembrel-keep") in n && ("20m nembrel-keep") in n)
             printf "| 20m/5m | wall keep 20m / 5m | %.2f |\n", W["20m nembrel-keep"] / W["5m nembrel-keep"]

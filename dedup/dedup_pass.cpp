@@ -120,6 +120,9 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
         for (size_t k = 0; k < groups.size(); ++k) result.lines += groups[k].count;
         meter.BeginPhase(1.0, result.lines);
         WriteGroups(groups, meter, chain);
+        // While the groups' views hold: the chain may keep some until its end.
+        chain.Finish([&meter] { meter.ThrowIfStopRequested(); });
+        return true;
     }
     chain.Finish([&meter] { meter.ThrowIfStopRequested(); });
     return true;
@@ -181,14 +184,15 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
         if (options.tuning.alwaysExternal ||
             !FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning))
             return false;
-        GroupChain chain(kept, collator, options.rules, rules.ByPosition(), folder, budget / 4,
-                         ioBuffer);
+        GroupChain chain(kept, collator, options.rules, rules.ByPosition(), true, folder,
+                         budget / 4, ioBuffer);
         return SortInMemory(input, collator, budget, options.tuning, rules, meter, kept, chain,
                             result);
     }();
     if (!inMemory) {
         input.Rewind();
-        GroupChain chain(kept, collator, options.rules, false, folder, budget / 4, ioBuffer);
+        GroupChain chain(kept, collator, options.rules, false, false, folder, budget / 4,
+                         ioBuffer);
         ExternalRules external;
         external.withGroups = !rules.Plain();
         external.folder = rules.folder;

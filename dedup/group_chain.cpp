@@ -3,12 +3,12 @@
 namespace dedup {
 
 GroupChain::GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules,
-                       bool byPosition, const std::string& folder, uint64_t memoryBytes,
-                       size_t ioBuffer)
+                       bool byPosition, bool stableViews, const std::string& folder,
+                       uint64_t memoryBytes, size_t ioBuffer)
     : kept_(kept) {
     if (!byPosition && (rules.ignoreCase || rules.ignoreSpacing)) {
-        grouper_ = std::make_unique<LineGrouper>(
-            collator, rules.ignoreCase, [this](const LineGroup& group) { Ordered(group); });
+        grouper_ = std::make_unique<LineGrouper>(collator, rules.ignoreCase, stableViews,
+                                                 [this](const LineGroup& group) { Ordered(group); });
     }
     if (!byPosition && rules.keepOrder)
         positions_ = std::make_unique<PositionOrder>(folder, memoryBytes, ioBuffer);

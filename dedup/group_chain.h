@@ -19,10 +19,12 @@ namespace dedup {
 
 class GroupChain {
 public:
-    // Groups come in line order, or by position when byPosition (then no ignoreCase). The
-    // order of first occurrences holds up to memoryBytes, then runs in folder.
+    // Groups come in line order, or by position when byPosition (then no ignoreCase); with
+    // stableViews their views stay valid to the end (lines in memory). The order of first
+    // occurrences holds up to memoryBytes, then runs in folder.
     GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules, bool byPosition,
-               const std::string& folder, uint64_t memoryBytes, size_t ioBuffer);
+               bool stableViews, const std::string& folder, uint64_t memoryBytes,
+               size_t ioBuffer);
 
     void operator()(const LineGroup& group) {
         if (grouper_) {

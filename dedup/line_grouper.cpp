@@ -6,11 +6,16 @@
 
 namespace dedup {
 
-LineGrouper::LineGrouper(LineCollator& collator, bool ignoreCase, Sink sink)
-    : collator_(collator), ignoreCase_(ignoreCase), sink_(std::move(sink)) {}
+LineGrouper::LineGrouper(LineCollator& collator, bool ignoreCase, bool stableViews, Sink sink)
+    : collator_(collator),
+      ranks_(collator.Ranks()),
+      ignoreCase_(ignoreCase),
+      stableViews_(stableViews),
+      sink_(std::move(sink)) {}
 
-bool LineGrouper::SameUnderCollation(const Held& held, const LineGroup& group) {
-    if (held.ascii && group.ascii && collator_.HasAsciiFastPath()) {
+bool LineGrouper::SameUnderCollation(std::string_view a, bool asciiA, std::string_view b,
+                                     bool asciiB) {
+    if (asciiA && asciiB && collator_.HasAsciiFastPath()) {
         // Equal sequences of non-zero ranks are exactly the lines the collation calls equal.
         const auto& ranks = collator_.AsciiRanks();
         auto next = [&ranks](std::string_view line, size_t& at) -> uint8_t {
@@ -22,43 +27,57 @@ bool LineGrouper::SameUnderCollation(const Held& held, const LineGroup& group) {
             }
             return 0;
         };
-        size_t a = 0, b = 0;
+        size_t i = 0, j = 0;
         for (;;) {
-            const uint8_t x = next(held.text, a), y = next(group.text, b);
+            const uint8_t x = next(a, i), y = next(b, j);
             if (x != y) return false;
             if (x == 0) return true;
         }
     }
-    return collator_.Compare(held.text, group.text) == 0;
+    if (ranks_ != nullptr && a.size() <= kMaxCollatedBytes && b.size() <= kMaxCollatedBytes &&
+        ranks_->Covers(a) && ranks_->Covers(b)) {
+        return ranks_->Compare(a, b) == 0;
+    }
+    return collator_.Compare(a, b) == 0;
+}
+
+std::string_view LineGrouper::Kept(std::string_view view) {
+    if (stableViews_) return view;
+    return copies_.emplace_back(view);
 }
 
 void LineGrouper::Add(const LineGroup& group) {
-    if (!run_.empty() && !SameUnderCollation(run_.front(), group)) Flush();
+    if (!run_.empty() &&
+        !SameUnderCollation(run_.front().text, run_.front().ascii, group.text, group.ascii)) {
+        Flush();
+    }
     if (ignoreCase_ && !run_.empty()) {
-        Held& one = run_.front();
+        LineGroup& one = run_.front();
         one.count += group.count;
         if (group.position < one.position) {
-            one.first.assign(group.first);
+            one.first = Kept(group.first);
             one.position = group.position;
         }
         return;
     }
-    run_.push_back({std::string(group.text), std::string(group.first), group.count,
-                    group.position, group.ascii});
+    LineGroup held = group;
+    held.text = Kept(group.text);
+    held.first = group.first.data() == group.text.data() ? held.text : Kept(group.first);
+    run_.push_back(held);
 }
 
 void LineGrouper::Flush() {
     if (firstRun_ && ignoreCase_ && !run_.empty() && collator_.Compare(run_[0].text, {}) == 0)
-        run_[0].text.clear();
+        run_[0].text = {};
     firstRun_ = false;
     if (run_.size() > 1) {
-        std::stable_sort(run_.begin(), run_.end(), [](const Held& a, const Held& b) {
+        std::stable_sort(run_.begin(), run_.end(), [](const LineGroup& a, const LineGroup& b) {
             return CompareBytes(a.first, b.first) < 0;
         });
     }
-    for (const Held& held : run_)
-        sink_({held.text, held.first, held.count, held.position, held.ascii});
+    for (const LineGroup& group : run_) sink_(group);
     run_.clear();
+    copies_.clear();
 }
 
 void LineGrouper::Finish() { Flush(); }

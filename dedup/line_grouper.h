@@ -7,8 +7,10 @@
 // from the empty line are the empty line's group: its text is then empty.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dedup/collation/line_collator.h"
@@ -20,26 +22,28 @@ class LineGrouper {
 public:
     using Sink = std::function<void(const LineGroup&)>;
 
-    LineGrouper(LineCollator& collator, bool ignoreCase, Sink sink);
+    // With stableViews, the views of every group added stay valid until Finish (lines in
+    // memory); without, they are copied (lines read from runs).
+    LineGrouper(LineCollator& collator, bool ignoreCase, bool stableViews, Sink sink);
 
-    // Takes the next group in line order; the views need not outlive the call.
+    // Takes the next group in line order.
     void Add(const LineGroup& group);
     // Hands on what is held. Call once, after the last group.
     void Finish();
 
 private:
-    struct Held {
-        std::string text, first;
-        uint64_t count, position;
-        bool ascii;
-    };
-    bool SameUnderCollation(const Held& held, const LineGroup& group);
+    bool SameUnderCollation(std::string_view a, bool asciiA, std::string_view b, bool asciiB);
+    // view itself with stable views, else a copy that lives until the run is handed on.
+    std::string_view Kept(std::string_view view);
     void Flush();
 
     LineCollator& collator_;
+    const CollationRanks* const ranks_;
     const bool ignoreCase_;
+    const bool stableViews_;
     const Sink sink_;
-    std::vector<Held> run_;  // groups the collation cannot tell apart, in the order they came
+    std::vector<LineGroup> run_;  // groups the collation cannot tell apart, as they came
+    std::deque<std::string> copies_;  // what run_ views when views are not stable
     bool firstRun_ = true;   // lines equal to the empty line sort first: only they may be
 };
 
