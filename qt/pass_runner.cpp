@@ -15,14 +15,16 @@ PassRunner::PassRunner(QProgressBar* bar, QObject* parent)
 
 PassRunner::~PassRunner() = default;  // the job stops and waits for its pass
 
-void PassRunner::Start(std::vector<std::string> inputPaths, dedup::DedupMode mode) {
+void PassRunner::Start(std::vector<std::string> inputPaths, dedup::DedupMode mode,
+                       dedup::PassOptions options) {
     if (IsRunning()) return;
     oldMin_ = bar_->minimum();
     oldMax_ = bar_->maximum();
     oldValue_ = bar_->value();
     view_.Reset();
     bar_->setRange(0, 0);
-    job_ = std::make_unique<shell::BatchJob>(std::move(inputPaths), mode, pass_);
+    job_ = std::make_unique<shell::BatchJob>(std::move(inputPaths), mode,
+                                             makePass_(std::move(options)));
     poll_.start();
 }
 

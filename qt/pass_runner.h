@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,19 +28,29 @@ class PassRunner : public QObject {
 public:
     // What a pass is to the runner: the core's pass, or a stand-in.
     using Pass = shell::PassJob::Pass;
+    // What makes the pass of a batch from the options it starts with (the rules the window's
+    // menu shows then): the core's pass with those options, or a stand-in.
+    using PassMaker = std::function<Pass(dedup::PassOptions)>;
 
     explicit PassRunner(QProgressBar* bar, QObject* parent = nullptr);
     // A pass still running is asked to stop and waited for: nothing of it outlives the runner.
     ~PassRunner() override;
 
-    // Starts the pass over each of inputPaths in turn. Does nothing while a batch runs.
-    void Start(std::vector<std::string> inputPaths, dedup::DedupMode mode);
+    // Starts the pass, made with options, over each of inputPaths in turn. Does nothing while
+    // a batch runs.
+    void Start(std::vector<std::string> inputPaths, dedup::DedupMode mode,
+               dedup::PassOptions options);
     bool IsRunning() const { return job_ != nullptr; }
     // Asks the running batch to stop: the file being written is left as before, the files
     // done stay done. Does nothing when no batch runs.
     void RequestStop();
-    // Replaces the pass that Start runs (the core's by default).
-    void SetPass(Pass pass) { pass_ = std::move(pass); }
+    // Replaces the pass that Start runs (the core's by default) with one that takes no
+    // options: Start's are left out.
+    void SetPass(Pass pass) {
+        makePass_ = [pass = std::move(pass)](const dedup::PassOptions&) { return pass; };
+    }
+    // Replaces what makes the pass from Start's options (shell::CorePassWith by default).
+    void SetPassMaker(PassMaker makePass) { makePass_ = std::move(makePass); }
 
 signals:
     // The batch has ended: what was written and what failed.
@@ -50,7 +61,7 @@ private:
 
     QProgressBar* bar_;
     ProgressBarView view_;
-    Pass pass_ = shell::CorePass;
+    PassMaker makePass_ = shell::CorePassWith;
     std::unique_ptr<shell::BatchJob> job_;
     QTimer poll_;
     int oldMin_ = 0, oldMax_ = 0, oldValue_ = 0;

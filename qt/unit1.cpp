@@ -16,8 +16,10 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QUrl>
+#include <string_view>
 #include <utility>
 
 #include "caption_fit.h"
@@ -33,6 +35,15 @@ const char* const kFormCaption = "Nembrel " NEMBREL_VERSION " \u2014 by the Nemb
 namespace {
 constexpr int kClientWidth = 177;
 constexpr int kClientHeight = 73;
+
+// The user's settings store: on Linux the file ~/.config/Nembrel/Nembrel.conf (or where
+// QSettings::setPath points the user scope).
+constexpr const char* kSettingsOrganisation = "Nembrel";
+constexpr const char* kSettingsApplication = "Nembrel";
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Accepting the file dialog with Return while its name field's completion list shows hides
 // the dialog but leaves the list open. Qt then stays in popup mode: it ignores the activation
@@ -106,6 +117,22 @@ TForm1::TForm1(QWidget* owner)
     N3->setObjectName("N3");
     N4 = N1->addAction(QString::fromUtf8("&Выход"));
     N4->setObjectName("N4");
+    N7 = N1->addSeparator();
+    N7->setObjectName("N7");
+    // The rule items as the settings store last kept them; each toggle is kept at once, so
+    // that a window closed mid-pass, or a program killed, loses none.
+    const QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    for (size_t i = 0; i < shell::kRuleItems.size(); ++i) {
+        const shell::RuleItem& rule = shell::kRuleItems[i];
+        QAction* item = N1->addAction(Utf8(rule.caption));
+        item->setObjectName(QString("N%1").arg(8 + i));
+        item->setCheckable(true);
+        item->setChecked(settings.value(Utf8(rule.settingsKey), false).toBool());
+        connect(item, &QAction::toggled, this, [key = Utf8(rule.settingsKey)](bool checked) {
+            QSettings(kSettingsOrganisation, kSettingsApplication).setValue(key, checked);
+        });
+        RuleItems[i] = item;
+    }
     N5 = MainMenu1->addMenu(QString::fromUtf8("&Справка"));
     N5->setObjectName("N5");
     N6 = N5->addAction(QString::fromUtf8("О программе"));
@@ -138,9 +165,18 @@ void TForm1::Button1Click() {
 bool TForm1::RunFiles(std::vector<std::string> inputPaths) {
     if (PassRunner1->IsRunning() || inputPaths.empty()) return false;
     const dedup::DedupMode mode = shell::ModeForCheckBox(CheckBox1->isChecked());
+    dedup::PassOptions options;
+    options.rules = Rules();
     SetPassControlsEnabled(false);
-    PassRunner1->Start(std::move(inputPaths), mode);
+    PassRunner1->Start(std::move(inputPaths), mode, std::move(options));
     return true;
+}
+
+dedup::LineRules TForm1::Rules() const {
+    dedup::LineRules rules;
+    for (size_t i = 0; i < shell::kRuleItems.size(); ++i)
+        rules.*shell::kRuleItems[i].rule = RuleItems[i]->isChecked();
+    return rules;
 }
 
 void TForm1::SetPassControlsEnabled(bool enabled) {

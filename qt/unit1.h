@@ -7,13 +7,20 @@
 // drop is refused (the drag shows it cannot drop), and Escape stops the pass; closing the
 // window stops it and closes once it has ended. When the pass ends the controls come back,
 // the focus returns to Start, and the files that failed show in one error box.
+// The "Файл" menu ends, below a separator, with the rule items (shell::kRuleItems): check
+// items kept in the user's settings store, read when the window is made and written when
+// toggled. A pass runs with the rules they show when it starts; they stay enabled while it
+// runs, and a change applies to the next pass.
 
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "dedup/dedup_pass.h"
 #include "shell/batch_job.h"
+#include "shell/rule_items.h"
 
 class QAction;
 class QCheckBox;
@@ -44,17 +51,22 @@ public:
     QAction* N4;
     QMenu* N5;
     QAction* N6;
+    QAction* N7;
+    // The rule items, in shell::kRuleItems' order.
+    std::array<QAction*, shell::kRuleItems.size()> RuleItems;
     QProgressBar* ProgressBar1;
     QCheckBox* CheckBox1;
     PassRunner* PassRunner1;
 
     // Start: asks for a file and, unless cancelled, starts the pass on it with the mode of
-    // the check box; returns while the pass runs.
+    // the check box and the rules of the menu; returns while the pass runs.
     void Button1Click();
     // Runs the pass on each of inputPaths in turn (paths in the system's encoding), with the
-    // mode of the check box, as Start does for a chosen file; returns while it runs. Does
-    // nothing and returns false while a pass runs.
+    // mode of the check box and the rules of the menu, as Start does for a chosen file; returns
+    // while it runs. Does nothing and returns false while a pass runs.
     bool RunFiles(std::vector<std::string> inputPaths);
+    // The rules the rule items show.
+    dedup::LineRules Rules() const;
     // Open: does what Start does.
     void N2Click();
     // Exit: closes the window (stopping a pass first).

@@ -353,6 +353,7 @@ private:
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    const TemporarySettings settings;
     TForm1FilesTest test;
     return QTest::qExec(&test, argc, argv);
 }

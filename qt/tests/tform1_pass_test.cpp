@@ -215,6 +215,7 @@ private:
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    const TemporarySettings settings;
     TForm1PassTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -58,6 +58,7 @@ private slots:
     void window() {
         QCOMPARE(form_->centralWidget()->size(), QSize(177, 73));
         QCOMPARE(form_->centralWidget()->y(), form_->menuBar()->height());
+        QCOMPARE(form_->size(), QSize(177, form_->menuBar()->height() + 73));
         QCOMPARE(form_->minimumSize(), form_->maximumSize());
         QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -100,7 +101,12 @@ private slots:
     void menu() {
         QCOMPARE(form_->N2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
         QVERIFY(form_->N3->isSeparator());
-        QCOMPARE(form_->N1->actions(), (QList<QAction*>{form_->N2, form_->N3, form_->N4}));
+        QCOMPARE(form_->MainMenu1->actions(),
+                 (QList<QAction*>{form_->N1->menuAction(), form_->N5->menuAction()}));
+        QVERIFY(form_->N7->isSeparator());
+        const QList<QAction*> file = form_->N1->actions();
+        QCOMPARE(file.mid(0, 4), (QList<QAction*>{form_->N2, form_->N3, form_->N4, form_->N7}));
+        QCOMPARE(file.mid(4), (QList<QAction*>(form_->RuleItems.begin(), form_->RuleItems.end())));
         QCOMPARE(form_->N5->actions(), QList<QAction*>{form_->N6});
     }
 
@@ -306,6 +312,7 @@ private:
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    const TemporarySettings settings;
     TForm1Test test;
     return QTest::qExec(&test, argc, argv);
 }

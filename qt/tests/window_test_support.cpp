@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,10 @@ bool RunXdotool(const QStringList& arguments) {
 }
 
 }  // namespace
+
+TemporarySettings::TemporarySettings() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+}
 
 void ChooseInDialog(const QString& path) {
     WhenModal<QFileDialog>([path](QFileDialog* dialog) {

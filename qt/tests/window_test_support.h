@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -13,6 +14,19 @@
 #include "pass_runner.h"
 
 class TForm1;
+
+// While it lives, the user's settings store (QSettings' native format, user scope) is an
+// empty folder of its own, so that a window under test neither reads nor changes the real
+// user's settings. Make one before the first window.
+class TemporarySettings {
+public:
+    TemporarySettings();
+    // The folder the store is in.
+    QString Path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
 
 // Calls handle with the modal widget of type T once it shows; gives up after 5 s.
 template <typename T>

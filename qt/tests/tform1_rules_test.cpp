@@ -1,0 +1,293 @@
+// The rule items of the "Файл" menu, driven as a user would: where they stand, that they
+// are kept in the settings store from one window to the next, that a pass runs with the
+// rules they show when it starts, and what each does to the written output with the core's
+// own pass. Every test starts from an empty settings store of its own.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "application.h"
+#include "pass_runner.h"
+#include "shell/pass_job.h"
+#include "shell/rule_items.h"
+#include "unit1.h"
+#include "window_test_support.h"
+
+namespace {
+
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The rules with only the rule of item index set.
+dedup::LineRules OnlyRule(int index) {
+    dedup::LineRules rules;
+    rules.*shell::kRuleItems[index].rule = true;
+    return rules;
+}
+
+// A stand-in maker of passes: keeps the options and the mode of each pass it makes, and
+// holds each pass, before the core's pass with those options runs, until released.
+class RecordingPasses {
+public:
+    PassRunner::PassMaker Maker() {
+        return [this](dedup::PassOptions options) {
+            options_.push_back(options);
+            return [this, core = shell::CorePassWith(options)](
+                       const std::string& inputPath, dedup::DedupMode mode, dedup::Progress& sink) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    modes_.push_back(mode);
+                }
+                held_ = true;
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!released_ && !sink.StopRequested() &&
+                       std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                held_ = false;
+                return core(inputPath, mode, sink);
+            };
+        };
+    }
+    // Lets passes run through from now on.
+    void Release() { released_ = true; }
+    // True while a pass is held.
+    bool Held() const { return held_; }
+    // What the passes made so far were given (read once they have ended).
+    const std::vector<dedup::PassOptions>& Options() const { return options_; }
+    std::vector<dedup::DedupMode> Modes() {
+        const std::lock_guard lock(mutex_);
+        return modes_;
+    }
+
+private:
+    std::vector<dedup::PassOptions> options_;  // the window's thread only
+    std::mutex mutex_;
+    std::vector<dedup::DedupMode> modes_;
+    std::atomic<bool> released_{false}, held_{false};
+};
+
+}  // namespace
+
+class TForm1RulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        settings_ = std::make_unique<TemporarySettings>();
+        OpenWindow();
+    }
+    void cleanup() {
+        delete form_;
+        form_ = nullptr;
+    }
+
+    // Below a separator after the other items, in kRuleItems' order with its captions:
+    // check items, enabled and clear in a fresh settings store.
+    void items_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("keep order") << 0 << "Сохранять порядок строк";
+        QTest::newRow("ignore case") << 1 << "Без учёта регистра";
+        QTest::newRow("ignore spacing") << 2 << "Без учёта пробелов";
+        QTest::newRow("header") << 3 << "Первая строка — заголовок";
+    }
+    void items() {
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        const QList<QAction*> file = form_->N1->actions();
+        const qsizetype separator = file.size() - qsizetype(shell::kRuleItems.size()) - 1;
+        QCOMPARE(file.at(separator)->isSeparator(), true);
+        QAction* item = file.at(separator + 1 + index);
+        QCOMPARE(item, form_->RuleItems[index]);
+        QCOMPARE(item->text(), caption);
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+        QVERIFY(item->isEnabled());
+    }
+
+    // An item ticked with the mouse in the open menu is kept: a new window shows it ticked
+    // and the others clear; cleared again, a new window shows it clear. The store is the
+    // test's own folder.
+    void toggleSurvivesNewWindow_data() { items_data(); }
+    void toggleSurvivesNewWindow() {
+        QFETCH(int, index);
+        const QString key = Utf8(shell::kRuleItems[index].settingsKey);
+        ClickRuleItem(index);
+        QVERIFY(form_->RuleItems[index]->isChecked());
+        QCOMPARE(QSettings("Nembrel", "Nembrel").value(key), QVariant(true));
+        QVERIFY(QFile::exists(settings_->Path() + "/Nembrel/Nembrel.conf"));
+
+        OpenWindow();
+        QCOMPARE(form_->Rules(), OnlyRule(index));
+        ClickRuleItem(index);
+        QVERIFY(!form_->RuleItems[index]->isChecked());
+
+        OpenWindow();
+        QCOMPARE(form_->Rules(), dedup::LineRules{});
+    }
+
+    // Start, the dialog and files given to the window run the pass with the rules the items
+    // show and the mode the check box shows.
+    void passTakesRulesAndMode_data() {
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<bool>("checkBox");
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"dialog", "files"}) {
+            QTest::addRow("%s none", how) << QList<int>{} << false << how;
+            QTest::addRow("%s keep order, check box", how) << QList<int>{0} << true << how;
+            QTest::addRow("%s ignore case, spacing", how) << QList<int>{1, 2} << false << how;
+            QTest::addRow("%s all, check box", how) << QList<int>{0, 1, 2, 3} << true << how;
+        }
+    }
+    void passTakesRulesAndMode() {
+        QFETCH(QList<int>, ticked);
+        QFETCH(bool, checkBox);
+        QFETCH(QString, how);
+        RecordingPasses passes;
+        passes.Release();
+        form_->PassRunner1->SetPassMaker(passes.Maker());
+        dedup::LineRules expected;
+        for (int index : ticked) {
+            form_->RuleItems[index]->trigger();
+            expected.*shell::kRuleItems[index].rule = true;
+        }
+        form_->CheckBox1->setChecked(checkBox);
+        const QString input = dir_.filePath("list.txt");
+        QVERIFY(WriteAll(input, "b\na\n"));
+        RunOn(input, how);
+
+        QCOMPARE(passes.Options().size(), size_t{1});
+        QCOMPARE(passes.Options()[0].rules, expected);
+        QCOMPARE(passes.Modes(), std::vector<dedup::DedupMode>{shell::ModeForCheckBox(checkBox)});
+    }
+
+    // While a pass runs the items stay enabled; a change then is kept but applies to the
+    // next pass only.
+    void changeDuringPassAppliesToNext() {
+        RecordingPasses passes;
+        form_->PassRunner1->SetPassMaker(passes.Maker());
+        const QString input = dir_.filePath("list.txt");
+        QVERIFY(WriteAll(input, "title\nb\na\n"));
+        QVERIFY(form_->RunFiles({Native(input)}));
+        QTRY_VERIFY(passes.Held());
+        QAction* header = form_->RuleItems[3];
+        QVERIFY(header->isEnabled());
+        header->trigger();
+        passes.Release();
+        QVERIFY(WaitForPassEnd(form_));
+        QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), QByteArray("a\r\nb\r\ntitle\r\n"));
+
+        RunOn(input, "files");
+        QCOMPARE(passes.Options().size(), size_t{2});
+        QCOMPARE(passes.Options()[0].rules, dedup::LineRules{});
+        QCOMPARE(passes.Options()[1].rules, OnlyRule(3));
+    }
+
+    // With the core's pass: each item changes what is written, by the dialog and by files
+    // given to the window; the check box keeps its meaning beside it.
+    void itemChangesOutput_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("checkBox");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("clear");
+        QTest::addColumn<QByteArray>("ticked");
+        for (const char* how : {"dialog", "files"}) {
+            QTest::addRow("%s keep order", how)
+                << 0 << false << QByteArray("pear\napple\npear\nfig\n")
+                << QByteArray("apple\r\nfig\r\npear\r\n") << QByteArray("pear\r\napple\r\nfig\r\n");
+            QTest::addRow("%s header", how) << 3 << false << QByteArray("name\nzeta\nalpha\nzeta\n")
+                                            << QByteArray("alpha\r\nname\r\nzeta\r\n")
+                                            << QByteArray("name\r\nalpha\r\nzeta\r\n");
+            QTest::addRow("%s header, check box", how)
+                << 3 << true << QByteArray("name\nzeta\nalpha\nzeta\n")
+                << QByteArray("alpha\r\nname\r\n") << QByteArray("name\r\nalpha\r\n");
+        }
+        QTest::newRow("dialog ignore case")
+            << 1 << false << QByteArray("fig\nApple\nFIG\napple\n")
+            << QByteArray("Apple\r\napple\r\nFIG\r\nfig\r\n") << QByteArray("Apple\r\nfig\r\n");
+        QTest::newRow("dialog ignore spacing")
+            << 2 << false << QByteArray("a  b\nc\n a b\t\n")
+            << QByteArray(" a b\t\r\na  b\r\nc\r\n") << QByteArray("a  b\r\nc\r\n");
+    }
+    void itemChangesOutput() {
+        QFETCH(int, index);
+        QFETCH(bool, checkBox);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, clear);
+        QFETCH(QByteArray, ticked);
+        const QString how = QString(QTest::currentDataTag()).section(' ', 0, 0);
+        const QString path = dir_.filePath("list.txt");
+        const QString output = dir_.filePath("list_out.txt");
+        QVERIFY(WriteAll(path, input));
+        form_->CheckBox1->setChecked(checkBox);
+
+        RunOn(path, how);
+        QCOMPARE(ReadAll(output), clear);
+        form_->RuleItems[index]->trigger();
+        RunOn(path, how);
+        QCOMPARE(ReadAll(output), ticked);
+    }
+
+private:
+    // Replaces the window with a new one, which reads the settings store afresh.
+    void OpenWindow() {
+        delete form_;
+        form_ = new TForm1();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_));
+    }
+
+    // Opens "Файл" with a click on the menu bar and clicks the rule item of index in it.
+    void ClickRuleItem(int index) {
+        QMenuBar* bar = form_->MainMenu1;
+        QMenu* file = form_->N1;
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        QAction* item = form_->RuleItems[index];
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
+        QTRY_VERIFY(!file->isVisible());
+    }
+
+    // Runs the window's pass on path: chosen in the dialog after Start, or given as files.
+    void RunOn(const QString& path, const QString& how) {
+        if (how == "dialog") {
+            ChooseInDialog(path);
+            QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        } else {
+            QVERIFY(form_->RunFiles({Native(path)}));
+        }
+        QVERIFY(WaitForPassEnd(form_));
+    }
+
+    std::unique_ptr<TemporarySettings> settings_;
+    TForm1* form_ = nullptr;
+    QTemporaryDir dir_;
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    TForm1RulesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tform1_rules_test.moc"
