@@ -452,16 +452,11 @@ TEST_P(CorePassRulesTest, WritesWhatTheTickedItemsAsk) {
     EXPECT_EQ(ReadFile(dir_ / "list_out.txt"), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, CorePassRulesTest,
-                         testing::Values(CoreRulesCase{
-                             "None", {}, false, "apple\r\nfruit\r\npear\r\n"}),
-                         [](const auto& info) { return info.param.name; });
-
-// keepOrder is item 0, header item 3. Disabled until the core's pass orders by first
-// occurrence and takes the header out.
+// keepOrder is item 0, header item 3.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Items, CorePassRulesTest,
-    testing::Values(CoreRulesCase{"KeepOrder", {0}, false, "fruit\r\npear\r\napple\r\n"},
+    Items, CorePassRulesTest,
+    testing::Values(CoreRulesCase{"None", {}, false, "apple\r\nfruit\r\npear\r\n"},
+                    CoreRulesCase{"KeepOrder", {0}, false, "fruit\r\npear\r\napple\r\n"},
                     CoreRulesCase{"Header", {3}, false, "fruit\r\napple\r\nfruit\r\npear\r\n"},
                     CoreRulesCase{
                         "KeepOrderAndHeader", {0, 3}, false, "fruit\r\npear\r\napple\r\nfruit\r\n"},

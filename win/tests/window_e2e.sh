@@ -3,9 +3,10 @@
 # with two files named on its command line (one good, one missing), it writes the good one's
 # output and shows one error box titled "Nembrel"; Ctrl+O, a typed path and Return write the
 # right output with the check box clear and ticked; a missing file shows the error box;
-# "Сохранять порядок строк", ticked in the "Файл" menu from the keys, is kept in the
-# registry and shows ticked in the window started anew; the close box ends the program.
-# The rules' values in the prefix's HKCU\Software\Nembrel are removed before and after.
+# "Сохранять порядок строк", ticked in the "Файл" menu from the keys, writes the lines in the
+# order they came, is kept in the registry and shows ticked in the window started anew; the
+# close box ends the program. The rules' values in the prefix's HKCU\Software\Nembrel are
+# removed before and after.
 # Usage: window_e2e.sh NEMBREL_EXE (with WINEPREFIX set and the wine server started).
 set -euo pipefail
 exe=$1
@@ -116,13 +117,17 @@ box=$(window '^Nembrel$')
 xdotool windowactivate --sync "$box" key Return
 [ ! -e "$work/missing_out.txt" ] || fail "the failed pass left missing_out.txt"
 
-# The first rule item ticked (its effect on the output is not checked here until the core's
-# pass orders by first occurrence).
+# The first rule item ticked; the check box is still ticked: the lines that occur once, in
+# the order they came.
+printf 'pear\r\nfig\r\napple\r\nfig\r\n' > "$work/rules.txt"
 tick_first_rule
+open_file "$work/rules.txt"
+expect_file "$work/rules_out.txt" 'pear\r\napple\r\n'
 expect_kept keepOrder 0x1
 close_form
 
-# Started anew: the item shows the kept rule (the keys clear it, then tick it again).
+# Started anew: the item shows the kept rule (the keys clear it, then tick it again), and
+# the list, the check box clear now, is written in the order its lines came.
 wine "$exe" </dev/null >/dev/null 2>&1 &
 pid=$!
 form=$(window '^Nembrel 1\.0')
@@ -130,5 +135,7 @@ tick_first_rule
 expect_kept keepOrder 0x0
 tick_first_rule
 expect_kept keepOrder 0x1
+open_file "$work/rules.txt"
+expect_file "$work/rules_out.txt" 'pear\r\nfig\r\napple\r\n'
 close_form
 echo "window_e2e: files on the command line, both modes, the error box and a kept rule as expected"
