@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     }
     const double rssBefore = StatusMiB("VmRSS");
     const auto start = Clock::now();
-    runner.Start({argv[arg]}, drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne);
+    runner.Start({argv[arg]}, drop ? dedup::DedupMode::DropWithOriginal : dedup::DedupMode::KeepOne,
+                 {});
     application.exec();
     std::printf("seconds %.3f repaints %d steps %d busy %.3f", Seconds(ended - start), bar.paints,
                 steps, determinate == Clock::time_point{} ? -1.0 : Seconds(determinate - start));

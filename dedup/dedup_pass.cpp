@@ -213,6 +213,7 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
         result.runs = sorted.runs;
     }
     meter.ThrowIfStopRequested();
+    file.Close();  // read whole: an output named as the input may now replace it
     output.Commit();
     meter.Finish();
     return result;

@@ -66,8 +66,17 @@ void LineGrouper::Add(const LineGroup& group) {
     run_.push_back(held);
 }
 
+// By sort keys, as the equality of lines is defined: a platform's comparison of a string
+// with the empty one may disagree with its keys (wine's on a soft hyphen).
+bool LineGrouper::SortsAsEmpty(std::string_view text) {
+    std::string key, empty;
+    collator_.AppendSortKey(text, key);
+    collator_.AppendSortKey({}, empty);
+    return key == empty;
+}
+
 void LineGrouper::Flush() {
-    if (firstRun_ && ignoreCase_ && !run_.empty() && collator_.Compare(run_[0].text, {}) == 0)
+    if (firstRun_ && ignoreCase_ && !run_.empty() && SortsAsEmpty(run_[0].text))
         run_[0].text = {};
     firstRun_ = false;
     if (run_.size() > 1) {

@@ -33,6 +33,7 @@ public:
 
 private:
     bool SameUnderCollation(std::string_view a, bool asciiA, std::string_view b, bool asciiB);
+    bool SortsAsEmpty(std::string_view text);
     // view itself with stable views, else a copy that lives until the run is handed on.
     std::string_view Kept(std::string_view view);
     void Flush();

@@ -32,6 +32,10 @@ public:
     // Goes back to the start, to read the file again.
     void Rewind();
 
+    // Lets go of the file once it has been read (so that it may be replaced, on Windows
+    // too); nothing may be read afterwards.
+    void Close();
+
 private:
     std::string path_;
     intptr_t handle_ = -1;

@@ -28,8 +28,11 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-InputFile::~InputFile() {
-    close(static_cast<int>(handle_));
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() {
+    if (handle_ != -1) close(static_cast<int>(handle_));
+    handle_ = -1;
 }
 
 namespace posix {

@@ -25,8 +25,11 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     size_ = static_cast<uint64_t>(size.QuadPart);
 }
 
-InputFile::~InputFile() {
-    CloseHandle(windows::HandleOf(handle_));
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() {
+    if (handle_ != -1) CloseHandle(windows::HandleOf(handle_));
+    handle_ = -1;
 }
 
 // ReadFile on a disk file never waits for data to come.
