@@ -170,6 +170,41 @@ TEST_P(PassRulesTest, EveryRuleAndModeInMemoryAndOnDiskMatchesTheModel) {
     }
 }
 
+// Random lists of few distinct pieces, so that case variants, spacing variants and repeats
+// meet often, on disk in chunks of a few lines.
+TEST_P(PassRulesTest, RandomListsMatchTheModel) {
+    ScopedLocale pinned(GetParam());
+    TempDir dir;
+    testing::NullProgress progress;
+    const std::string input = dir / "list.txt", output = dir / "list_out.txt";
+    const std::vector<std::string> pieces{"a", "A", "b", "B", "ё", "Ё", "е",
+                                          " ", "  ", "	", " ", "　", "-", "é",
+                                          "é", "ss", "ß", "Ã", "1"};
+    const std::vector<std::string> ends{"\n", "\r\n", "\r"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 150; ++round) {
+        std::string text;
+        const int lines = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int i = 0; i < lines; ++i) {
+            const int length = std::uniform_int_distribution<int>(0, 4)(random);
+            for (int k = 0; k < length; ++k)
+                text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+            text += ends[std::uniform_int_distribution<size_t>(0, ends.size() - 1)(random)];
+        }
+        WriteFile(input, text);
+        const LineRules rules = AllRules()[std::uniform_int_distribution<size_t>(0, 31)(random)];
+        const DedupMode mode = static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 2)(random));
+        const std::string expected = Expected(text, mode, rules);
+        for (const bool onDisk : {false, true}) {
+            PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
+            options.rules = rules;
+            RunDedupPass(input, mode, progress, options);
+            ASSERT_EQ(ReadFile(output), expected)
+                << "round " << round << ": " << Describe(mode, rules) << (onDisk ? " on disk" : "");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, PassRulesTest, ::testing::Values("C.UTF-8", "ru_RU.UTF-8"),
                          [](const auto& info) {
                              return std::string(info.param).substr(0, 2) == "C." ? "C" : "ru_RU";
