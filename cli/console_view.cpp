@@ -4,7 +4,6 @@
 
 #include "cli/error_console.h"
 #include "cli/terminal_bar.h"
-#include "dedup/files/output_naming.h"
 
 namespace cli {
 
@@ -15,13 +14,14 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 
 }  // namespace
 
-std::string SummaryLine(const std::string& path, const dedup::PassResult& result, double seconds) {
+std::string SummaryLine(const std::string& input, const std::string& output,
+                        const dedup::PassResult& result, double seconds) {
     char figures[160];
     std::snprintf(figures, sizeof figures, ": %llu lines read, %llu distinct, %llu written, %.2f s",
                   static_cast<unsigned long long>(result.lines),
                   static_cast<unsigned long long>(result.distinct),
                   static_cast<unsigned long long>(result.written), seconds);
-    return path + " -> " + dedup::OutputFileOnDisk(dedup::OutputFileNameFor(path)) + figures;
+    return input + " -> " + output + figures;
 }
 
 void ConsoleView::Starting(const std::string&, uint64_t size) {
@@ -48,9 +48,10 @@ void ConsoleView::Ended() {
     drawnLength_ = 0;
 }
 
-void ConsoleView::Written(const std::string& path, const dedup::PassResult& result,
-                          double seconds) {
-    if (showSummary_) WriteError(messagePrefix_ + SummaryLine(path, result, seconds) + "\n");
+void ConsoleView::WrittenTo(const std::string& input, const std::string& output,
+                            const dedup::PassResult& result, double seconds) {
+    if (showSummary_)
+        WriteError(messagePrefix_ + SummaryLine(input, output, result, seconds) + "\n");
 }
 
 void ConsoleView::Draw(double done) {

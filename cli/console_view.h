@@ -22,7 +22,8 @@ public:
     void SetPosition(int32_t position) override;
     void Starting(const std::string& path, uint64_t size) override;
     void Ended() override;
-    void Written(const std::string& path, const dedup::PassResult& result, double seconds) override;
+    void WrittenTo(const std::string& input, const std::string& output,
+                   const dedup::PassResult& result, double seconds) override;
 
 private:
     void Draw(double done);
@@ -37,8 +38,10 @@ private:
     size_t drawnLength_ = 0;  // 0 when no bar is on the terminal
 };
 
-// The line of figures for a file written, without the program's name:
-// "list.txt -> list_out.txt: 6 lines read, 4 distinct, 4 written, 0.01 s".
-std::string SummaryLine(const std::string& path, const dedup::PassResult& result, double seconds);
+// The line of figures for an output written, without the program's name:
+// "list.txt -> list_out.txt: 6 lines read, 4 distinct, 4 written, 0.01 s"; input and output
+// as PassView::WrittenTo names them.
+std::string SummaryLine(const std::string& input, const std::string& output,
+                        const dedup::PassResult& result, double seconds);
 
 }  // namespace cli

@@ -1,17 +1,52 @@
 #include "cli/driver_arguments.h"
 
+#include <algorithm>
+
 #include "dedup/memory/memory_budget.h"
 
 namespace cli {
 
 namespace {
 
+// Which lines the mode options ask for; two of them together are refused.
+struct ModeOptions {
+    bool dropWithOriginal = false;
+    bool onlyRepeated = false;
+};
+
+// A flag that sets one of the line rules.
+ProgramOption RuleOption(const char* name, bool& rule) {
+    return {name, false, [&rule](std::string_view) { return rule = true; }};
+}
+
 // The options of the pass, shared by every program: one row each.
-std::vector<ProgramOption> SharedOptions(PassSettings& settings) {
+std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& modes) {
+    dedup::LineRules& rules = settings.options.rules;
+    auto output = [&settings](std::string_view path) {
+        settings.options.outputPath = std::string(path);
+        return !path.empty();
+    };
     return {
         {"--drop-with-original", false,
-         [&settings](std::string_view) {
-             settings.mode = dedup::DedupMode::DropWithOriginal;
+         [&modes](std::string_view) { return modes.dropWithOriginal = true; }},
+        {"--only-repeated", false,
+         [&modes](std::string_view) { return modes.onlyRepeated = true; }},
+        RuleOption("--keep-order", rules.keepOrder),
+        RuleOption("--ignore-case", rules.ignoreCase),
+        RuleOption("--ignore-spacing", rules.ignoreSpacing),
+        RuleOption("--count", rules.count),
+        RuleOption("--header", rules.header),
+        {"-o", true, output},
+        {"--output", true, output},
+        {"--eol", true,
+         [&settings](std::string_view name) {
+             if (name == "lf") {
+                 settings.options.lineEnd = dedup::LineEnd::Lf;
+             } else if (name == "crlf") {
+                 settings.options.lineEnd = dedup::LineEnd::CrLf;
+             } else {
+                 return false;
+             }
              return true;
          }},
         {"--memory", true,
@@ -38,7 +73,8 @@ std::string Quoted(std::string_view text) {
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
                                const std::vector<ProgramOption>& programOptions) {
     ParsedArguments parsed;
-    std::vector<ProgramOption> options = SharedOptions(parsed.settings);
+    ModeOptions modes;
+    std::vector<ProgramOption> options = SharedOptions(parsed.settings, modes);
     options.insert(options.end(), programOptions.begin(), programOptions.end());
 
     bool optionsEnded = false;
@@ -52,17 +88,21 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
             optionsEnded = true;
             continue;
         }
-        const size_t equals = argument.find('=');
-        const std::string_view name = std::string_view(argument).substr(0, equals);
+        // "--name=VALUE"; a short option's value may follow it at once ("-oFILE").
+        const bool isShort = argument[1] != '-';
+        const size_t equals = isShort ? std::string::npos : argument.find('=');
+        const std::string_view name = std::string_view(argument).substr(0, isShort ? 2 : equals);
         const ProgramOption* option = nullptr;
         for (const ProgramOption& candidate : options)
             if (candidate.name == name) option = &candidate;
-        if (option == nullptr) {
-            parsed.error = "unknown option " + Quoted(name);
+        if (option == nullptr || (isShort && argument.size() > 2 && !option->takesValue)) {
+            parsed.error = "unknown option " + Quoted(isShort ? argument : name);
             return parsed;
         }
         std::string_view value;
-        if (equals != std::string::npos) {
+        if (isShort && argument.size() > 2) {
+            value = std::string_view(argument).substr(2);
+        } else if (equals != std::string::npos) {
             if (!option->takesValue) {
                 parsed.error = "option " + Quoted(name) + " takes no value";
                 return parsed;
@@ -80,6 +120,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
             return parsed;
         }
     }
+    if (modes.dropWithOriginal && modes.onlyRepeated) {
+        parsed.error =
+            "options '--only-repeated' and '--drop-with-original' cannot be used together";
+        return parsed;
+    }
+    if (modes.dropWithOriginal) parsed.settings.mode = dedup::DedupMode::DropWithOriginal;
+    if (modes.onlyRepeated) parsed.settings.mode = dedup::DedupMode::OnlyRepeated;
+    if (std::count(parsed.files.begin(), parsed.files.end(), kStandardInput) > 1)
+        parsed.error = "standard input ('-') named more than once";
     return parsed;
 }
 

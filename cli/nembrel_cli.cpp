@@ -1,7 +1,8 @@
-// nembrel-cli [--drop-with-original] [--memory SIZE] [--encoding NAME] [--quiet] FILE...
+// nembrel-cli [OPTION]... FILE...
 // The pass of the window for scripts and machines without a display: each FILE's lines
-// sorted, repeats removed, written beside it. Everything it says goes to standard error;
-// standard output stays empty but for --help and --version.
+// sorted, repeats removed, written beside it (or where -o says; "-" reads standard input
+// and, without -o, writes standard output). Everything it says goes to standard error;
+// standard output stays empty but for a result from standard input, --help and --version.
 
 #include <cstdio>
 
@@ -22,9 +23,27 @@ constexpr const char* kHelp =
     "Sort the lines of each FILE case-insensitively in the locale's order and write them,\n"
     "every repeat removed, beside it: list.txt gives list_out.txt (lines end in CR LF).\n"
     "The input is never changed; an earlier output is replaced only by a complete one.\n"
+    "A FILE of - is standard input; its result goes to standard output unless -o is given.\n"
     "\n"
-    "  --drop-with-original  write only the lines that occur once, so a repeated line\n"
-    "                          goes out together with its original\n"
+    "Which lines are written:\n"
+    "  --drop-with-original  only the lines that occur once, so a repeated line goes\n"
+    "                          out together with its original\n"
+    "  --only-repeated       one copy of each line that occurs more than once\n"
+    "                          (not with --drop-with-original)\n"
+    "How lines are told apart, ordered and written:\n"
+    "  --ignore-case         lines the collation cannot tell apart but by letter case\n"
+    "                          (or width, ligatures, ignorable characters) are one line\n"
+    "  --ignore-spacing      white space at both ends is dropped and each inner run\n"
+    "                          counts as one space when lines are compared\n"
+    "  --keep-order          write the lines in the order they first occur\n"
+    "  --count               write each line as its count, a tab, and the line\n"
+    "  --header              the first line takes no part and is written first\n"
+    "  --eol lf|crlf         end each line written in LF or in CR LF (the default)\n"
+    "Where the output goes:\n"
+    "  -o, --output FILE     write the output to FILE, which may be the input itself\n"
+    "                          (replaced once the output is complete); with several\n"
+    "                          inputs, one output of all their lines\n"
+    "Running:\n"
     "  --memory SIZE         hold at most SIZE of memory (bytes, or with K, M, G, T);\n"
     "                          a larger list is sorted in runs on disk beside its output\n"
     "  --encoding NAME       read a FILE without a byte-order mark as NAME: UTF-16LE,\n"
@@ -37,9 +56,9 @@ constexpr const char* kHelp =
     "  --                    end the options: every argument after it is a FILE\n"
     "\n"
     "While a pass runs on a terminal, a bar on standard error shows how far it has come.\n"
-    "After each file written, one line on standard error gives its lines read, distinct\n"
-    "and written and the seconds it took; failures are told there too, and nothing is\n"
-    "written on standard output.\n"
+    "After each output written, one line on standard error gives its lines read, distinct\n"
+    "and written and the seconds it took; failures are told there too. Standard output\n"
+    "holds nothing but the result of a pass over standard input.\n"
     "Lines are ordered by the collation of LC_ALL, else LC_COLLATE, else LANG.\n"
     "\n"
     "Exit status: 0 when every output was written; 1 when a FILE failed (the others are\n"

@@ -2,15 +2,26 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "cli/error_console.h"
+#include "cli/input_join.h"
 #include "cli/stop_request.h"
+#include "dedup/encoding/text_encoding.h"
 #include "dedup/exceptions.h"
 #include "dedup/files/input_file.h"
+#include "dedup/files/output_naming.h"
+#include "dedup/files/standard_streams.h"
 
 namespace cli {
 
 namespace {
+
+// The piece standard input and joined files are copied in.
+constexpr size_t kCopyPiece = size_t{1} << 20;
 
 // The file's size for the view; the pass itself reports a file that cannot be opened.
 uint64_t SizeOf(const std::string& path) {
@@ -18,6 +29,132 @@ uint64_t SizeOf(const std::string& path) {
         return dedup::InputFile(path).Size();
     } catch (const dedup::Exception&) {
         return 0;
+    }
+}
+
+// Throws EAbort once a stop has been asked for: the tick of the driver's own copying.
+void StopWhenAsked(uint64_t) {
+    if (StopRequested()) throw dedup::EAbort();
+}
+
+// What messages call an input file.
+std::string InputName(const std::string& file) {
+    return file == kStandardInput ? dedup::kStandardInputName : file;
+}
+
+// Calls take(bytes, size) with the input's bytes in pieces, until it ends or until done()
+// says the rest is not wanted.
+template <typename Take, typename Done>
+void ReadInput(const std::string& file, Take take, Done done) {
+    std::vector<char> piece(kCopyPiece);
+    std::optional<dedup::InputFile> input;
+    if (file != kStandardInput) input.emplace(file);
+    while (!done()) {
+        const size_t got =
+            input ? input->Read(piece.data(), piece.size(), StopWhenAsked)
+                  : dedup::ReadStandardInput(piece.data(), piece.size(), StopWhenAsked);
+        if (got == 0) break;
+        take(piece.data(), got);
+        StopWhenAsked(got);
+    }
+}
+
+// One pass as the driver runs it.
+struct PassPlan {
+    std::string input;      // what messages call what is read
+    std::string output;     // what they call where it goes
+    std::string inputPath;  // what the pass reads
+    dedup::PassOptions options;
+    std::unique_ptr<dedup::SpillFile> spill;  // the text read, when it is no file of its own
+    std::unique_ptr<dedup::StandardOutputFile> standardOutput;  // for standard output
+};
+
+// True when the output goes to standard output: "-o -", or standard input without -o.
+bool ToStandardOutput(const dedup::PassOptions& options, bool fromStandardInput) {
+    return options.outputPath == kStandardInput ||
+           (options.outputPath.empty() && fromStandardInput);
+}
+
+// Where a spill goes: the output's folder when there is an output file, else the system's
+// temporary folder.
+std::unique_ptr<dedup::SpillFile> NewSpill(const dedup::PassOptions& options) {
+    return std::make_unique<dedup::SpillFile>(ToStandardOutput(options, true)
+                                                  ? dedup::TemporaryFolder()
+                                                  : dedup::ExtractFilePath(options.outputPath));
+}
+
+// Sends the plan's output to standard output, through a temporary file.
+void PlanStandardOutput(PassPlan& plan) {
+    plan.standardOutput = std::make_unique<dedup::StandardOutputFile>();
+    plan.options.outputPath = plan.standardOutput->Path();
+    plan.output = dedup::kStandardOutputName;
+}
+
+// The plan for one file, standard input read (and spilled) already.
+PassPlan PlanFor(const std::string& file, const PassSettings& settings) {
+    PassPlan plan;
+    plan.options = settings.options;
+    plan.input = InputName(file);
+    plan.inputPath = file;
+    if (file == kStandardInput) {
+        plan.inputPath = dedup::StandardInputPath();
+        if (plan.inputPath.empty()) {
+            plan.spill = NewSpill(plan.options);
+            ReadInput(
+                file, [&plan](const char* bytes, size_t size) { plan.spill->Write(bytes, size); },
+                [] { return false; });
+            plan.inputPath = plan.spill->Finish();
+        }
+    }
+    if (ToStandardOutput(plan.options, file == kStandardInput)) {
+        PlanStandardOutput(plan);
+        return plan;
+    }
+    plan.output = plan.options.outputPath.empty()
+                      ? dedup::OutputFileOnDisk(dedup::OutputFileNameFor(file))
+                      : plan.options.outputPath;
+    return plan;
+}
+
+// The plan for several files into the one output file: joined into a spill first.
+PassPlan JoinedPlan(const std::vector<std::string>& files, const PassSettings& settings) {
+    PassPlan plan;
+    plan.options = settings.options;
+    plan.output = plan.options.outputPath;
+    for (const std::string& file : files)
+        plan.input += (plan.input.empty() ? "" : ", ") + InputName(file);
+    plan.spill = NewSpill(plan.options);
+    InputJoiner joiner(dedup::WideEncodingNamed(plan.options.encoding), plan.options.rules.header,
+                       [&plan](const char* bytes, size_t size) { plan.spill->Write(bytes, size); });
+    for (const std::string& file : files) {
+        joiner.Begin(InputName(file));
+        ReadInput(
+            file, [&joiner](const char* bytes, size_t size) { joiner.Add(bytes, size); },
+            [&joiner] { return joiner.InputEnded(); });
+        joiner.End();
+    }
+    plan.inputPath = plan.spill->Finish();
+    if (ToStandardOutput(plan.options, false)) PlanStandardOutput(plan);
+    return plan;
+}
+
+// Runs the plan's pass and sends its output where it goes. A message that names the file
+// the pass read by another path (a spill, /proc/self/fd/0) names what was read instead.
+dedup::PassResult RunPlan(PassPlan& plan, const PassSettings& settings, PassView& view) {
+    try {
+        const dedup::PassResult result =
+            dedup::RunDedupPass(plan.inputPath, settings.mode, view, plan.options);
+        if (plan.standardOutput) plan.standardOutput->CopyToStandardOutput(StopWhenAsked);
+        return result;
+    } catch (const dedup::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        std::string message = e.what();
+        if (plan.inputPath != plan.input) {
+            for (size_t at; (at = message.find(plan.inputPath)) != std::string::npos;)
+                message.replace(at, plan.inputPath.size(), plan.input);
+        }
+        throw std::runtime_error(message);
     }
 }
 
@@ -29,30 +166,35 @@ bool PassView::StopRequested() {
 
 int RunPasses(const std::vector<std::string>& files, const PassSettings& settings, PassView& view,
               std::string_view messagePrefix) {
+    const bool joined = files.size() > 1 && !settings.options.outputPath.empty();
     int status = kExitSuccess;
-    for (const std::string& file : files) {
-        view.Starting(file, SizeOf(file));
+    for (size_t i = 0; i < (joined ? 1 : files.size()); ++i) {
         const auto start = std::chrono::steady_clock::now();
-        bool failed = false;
+        bool started = false, failed = false;
         std::string failure;
+        PassPlan plan;
         dedup::PassResult result;
         try {
-            result = dedup::RunDedupPass(file, settings.mode, view, settings.options);
+            plan = joined ? JoinedPlan(files, settings) : PlanFor(files[i], settings);
+            view.Starting(plan.input,
+                          plan.spill != nullptr ? plan.spill->Size() : SizeOf(plan.inputPath));
+            started = true;
+            result = RunPlan(plan, settings, view);
         } catch (const dedup::EAbort&) {
-            view.Ended();
+            if (started) view.Ended();
             return StopExitStatus();
         } catch (const std::exception& e) {
             failed = true;
             failure = e.what();
         }
-        view.Ended();
+        if (started) view.Ended();
         if (failed) {
             WriteError(std::string(messagePrefix) + failure + "\n");
             status = kExitFailure;
             continue;
         }
-        view.Written(
-            file, result,
+        view.WrittenTo(
+            plan.input, plan.output, result,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return status;

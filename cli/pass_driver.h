@@ -32,6 +32,13 @@ public:
     // After a pass that wrote its output, with the seconds it took.
     virtual void Written(const std::string& /*path*/, const dedup::PassResult& /*result*/,
                          double /*seconds*/) {}
+    // The same, with what was read and where it went as messages call them: a file, its
+    // output file, "standard input", "standard output", the inputs joined ("a.txt, b.txt").
+    // Calls Written(input, ...) unless a view says more.
+    virtual void WrittenTo(const std::string& input, const std::string& /*output*/,
+                           const dedup::PassResult& result, double seconds) {
+        Written(input, result, seconds);
+    }
 };
 
 // The exit statuses of the programs.
@@ -43,6 +50,14 @@ inline constexpr int kExitUsage = 2;
 // others: its message goes to standard error, after messagePrefix, and the exit status
 // becomes kExitFailure. A stop request ends the pass that runs (leaving nothing of it) and
 // starts no other; the status is then StopExitStatus(). Otherwise kExitSuccess.
+//
+// kStandardInput ("-") reads standard input: as it is when it is a regular file not read
+// from yet, else spilled into a file of the program's own (in the output's folder, else
+// the system's temporary one) that nothing outlives. Without an output path its output
+// goes to standard output: the pass writes it to a temporary file, copied there once the
+// pass has succeeded. With an output path and several files, the files are joined into
+// one list (InputJoiner, in a spill in the output's folder) and one pass writes one output
+// from it; a file that cannot be read, or one in another encoding, fails them all.
 int RunPasses(const std::vector<std::string>& files, const PassSettings& settings, PassView& view,
               std::string_view messagePrefix);
 

@@ -15,6 +15,9 @@ struct ArgumentsCase {
     uint64_t memoryBudget = 0;
     bool flag = false;  // --flag, the program's own option
     std::string encoding;
+    dedup::LineRules rules = {};
+    dedup::LineEnd lineEnd = dedup::LineEnd::CrLf;
+    std::string outputPath;
 };
 
 void PrintTo(const ArgumentsCase& c, std::ostream* os) {
@@ -35,6 +38,16 @@ TEST_P(ParseArgumentsTest, ReadsSharedAndOwnOptionsAndFiles) {
     EXPECT_EQ(parsed.settings.options.memoryBudget, GetParam().memoryBudget);
     EXPECT_EQ(flag, GetParam().flag);
     EXPECT_EQ(parsed.settings.options.encoding, GetParam().encoding);
+    EXPECT_EQ(parsed.settings.options.rules, GetParam().rules);
+    EXPECT_EQ(parsed.settings.options.lineEnd, GetParam().lineEnd);
+    EXPECT_EQ(parsed.settings.options.outputPath, GetParam().outputPath);
+}
+
+// The line rules, one flag each, in a fixed order: keepOrder, ignoreCase, ignoreSpacing,
+// count, header.
+dedup::LineRules Rules(bool keepOrder, bool ignoreCase, bool ignoreSpacing, bool count,
+                       bool header) {
+    return {keepOrder, ignoreCase, ignoreSpacing, count, header};
 }
 
 using dedup::DedupMode;
@@ -71,7 +84,47 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{{"--encoding=UTF-32BE", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0,
                       false, "UTF-32BE"},
         ArgumentsCase{{"--encoding", "no-such", "a.txt"}, {}, "invalid value 'no-such' for --encoding"},
-        ArgumentsCase{{"--encoding=UTF-16", "a.txt"}, {}, "invalid value 'UTF-16' for --encoding"}));
+        ArgumentsCase{{"--encoding=UTF-16", "a.txt"}, {}, "invalid value 'UTF-16' for --encoding"},
+        // The modes: one of the two at most.
+        ArgumentsCase{{"--only-repeated", "a.txt"}, {"a.txt"}, "", DedupMode::OnlyRepeated},
+        ArgumentsCase{{"--only-repeated", "a.txt", "--drop-with-original"},
+                      {},
+                      "options '--only-repeated' and '--drop-with-original' cannot be used "
+                      "together"},
+        ArgumentsCase{{"--drop-with-original", "--only-repeated", "--memory", "12Q"},
+                      {},
+                      "invalid value '12Q' for --memory"},
+        // The rules, any combination, each flag on its own.
+        ArgumentsCase{{"--keep-order", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false, "",
+                      Rules(true, false, false, false, false)},
+        ArgumentsCase{{"--ignore-case", "--ignore-spacing", "a.txt"}, {"a.txt"}, "",
+                      DedupMode::KeepOne, 0, false, "", Rules(false, true, true, false, false)},
+        ArgumentsCase{{"--count", "--header", "--only-repeated", "--keep-order", "--ignore-case",
+                       "--ignore-spacing", "a.txt"},
+                      {"a.txt"}, "", DedupMode::OnlyRepeated, 0, false, "",
+                      Rules(true, true, true, true, true)},
+        ArgumentsCase{{"--count=yes"}, {}, "option '--count' takes no value"},
+        // The line end: lf or crlf, nothing else.
+        ArgumentsCase{{"--eol", "lf", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false, "",
+                      {}, dedup::LineEnd::Lf},
+        ArgumentsCase{{"--eol=lf", "--eol=crlf", "a.txt"}, {"a.txt"}, ""},
+        ArgumentsCase{{"--eol", "LF", "a.txt"}, {}, "invalid value 'LF' for --eol"},
+        ArgumentsCase{{"--eol=cr", "a.txt"}, {}, "invalid value 'cr' for --eol"},
+        ArgumentsCase{{"a.txt", "--eol"}, {}, "option '--eol' needs a value"},
+        // The output: short or long, the value apart or joined.
+        ArgumentsCase{{"-o", "out.txt", "a.txt", "b.txt"}, {"a.txt", "b.txt"}, "",
+                      DedupMode::KeepOne, 0, false, "", {}, dedup::LineEnd::CrLf, "out.txt"},
+        ArgumentsCase{{"-oout.txt", "-"}, {"-"}, "", DedupMode::KeepOne, 0, false, "", {},
+                      dedup::LineEnd::CrLf, "out.txt"},
+        ArgumentsCase{{"--output=-x.txt", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false,
+                      "", {}, dedup::LineEnd::CrLf, "-x.txt"},
+        ArgumentsCase{{"--output", "-", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false, "",
+                      {}, dedup::LineEnd::CrLf, "-"},
+        ArgumentsCase{{"a.txt", "-o"}, {}, "option '-o' needs a value"},
+        ArgumentsCase{{"--output=", "a.txt"}, {}, "invalid value '' for --output"},
+        ArgumentsCase{{"-x", "a.txt"}, {}, "unknown option '-x'"},
+        // Standard input once at most.
+        ArgumentsCase{{"-", "a.txt", "-"}, {}, "standard input ('-') named more than once"}));
 
 }  // namespace
 }  // namespace cli

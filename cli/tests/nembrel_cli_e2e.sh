@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs nembrel-cli as a script would and checks what it does: a table of argument cases
 # (exit status, standard error word for word, nothing on standard output, which outputs
-# are written and what they hold); then, on Linux, a stop by SIGINT or SIGTERM in the
-# middle of a pass, and the bar, drawn on a terminal but not into a file.
+# are written and what they hold); a table of cases with standard input and output (a
+# pipe or a file in, standard output or -o out, several inputs into one output); a piped
+# list larger than the memory; then, on Linux, a stop by SIGINT or SIGTERM in the middle of
+# a pass and one while a pipe is read, and the bar, drawn on a terminal but not into a file.
 # Usage: nembrel_cli_e2e.sh [wine] NEMBREL_CLI (under wine: WINEPREFIX set, server started).
 set -uo pipefail
 program=("$@")
@@ -85,6 +87,94 @@ version=$("${program[@]}" --version 2>&1 | tr -d '\r') || fail "--version: exit 
 help=$("${program[@]}" --help 2>/dev/null | tr -d '\r') || fail "--help: exit status $?"
 [[ $help == "Usage: nembrel-cli [OPTION]... FILE..."* ]] || fail "--help says $(printf %q "$help")"
 
+# Standard streams and one output of several inputs: each case runs the program in a fresh
+# folder, standard input from a pipe (or from a file), and checks the exit status, both
+# streams word for word and the files it leaves. Spills and outputs for standard output go
+# to a temporary folder of the test's own, which must be left empty (on Linux: wine keeps
+# its own files in $TMPDIR, and gives the Windows programs the prefix's folder).
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+temporary_folder_empty() {  # WHAT
+    [ -n "$windows" ] || [ -z "$(ls -A "$TMPDIR")" ] || fail "$1: left $(ls -A "$TMPDIR") in the temporary folder"
+}
+figures() {  # INPUT OUTPUT READ DISTINCT WRITTEN: the line of figures
+    echo "nembrel-cli: $1 -> $2: $3 lines read, $4 distinct, $5 written, N s"
+}
+# stream STDIN STATUS STDOUT STDERR FILES ARGUMENTS...: STDIN (a printf format) is piped
+# in, or with "<" read from a file; STDOUT is a printf format too. FILES is what the folder
+# holds after, "name=content." a line, the three lists of fresh aside; the files named in
+# the array made ("name=printf format") are made before the run.
+made=()
+stream() {
+    local input=$1 status=$2 stdout=$3 stderr=$4 files=$5 entry
+    shift 5
+    row=$((row + 1))
+    fresh "row$row"
+    for entry in "${made[@]}"; do
+        # shellcheck disable=SC2059
+        printf "${entry#*=}" > "$dir/${entry%%=*}"
+    done
+    made=()
+    local what="nembrel-cli $* (row $row)" actual=0
+    # shellcheck disable=SC2059
+    printf "${input#<}" > "$work/stdin"
+    if [[ $input == "<"* ]]; then
+        (cd "$dir" && "${program[@]}" "$@" < "$work/stdin" > "$work/stdout" 2> "$work/stderr") ||
+            actual=$?
+    else
+        cat "$work/stdin" | (cd "$dir" && "${program[@]}" "$@" > "$work/stdout" 2> "$work/stderr") ||
+            actual=$?
+    fi
+    [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
+    local said
+    said=$(sed -E 's/[0-9]+\.[0-9]+ s$/N s/' "$work/stderr")
+    [ "$said" = "$stderr" ] || fail "$what: standard error $(printf %q "$said"), not $(printf %q "$stderr")"
+    # shellcheck disable=SC2059
+    cmp -s "$work/stdout" <(printf "$stdout") ||
+        fail "$what: standard output $(od -c "$work/stdout"), not $(printf "$stdout" | od -c)"
+    local left="" name
+    for name in $(cd "$dir" && ls -A); do
+        case $name in list.txt | -list.txt | список.txt) ;; *) left+="$name=$(cat "$dir/$name"; echo .)"$'\n' ;; esac
+    done
+    [ "$left" = "$files" ] || fail "$what: left $(printf %q "$left"), not $(printf %q "$files")"
+    temporary_folder_empty "$what"
+}
+lf_kept=$'apple\nfig\npear\nplum\n'
+conflict="nembrel-cli: options '--only-repeated' and '--drop-with-original' cannot be used together"$'\n'"$try"
+# From a pipe or a file, to standard output, in CR LF or LF; a byte-order mark counts.
+stream 'b\na\nb\n' 0 'a\r\nb\r\n' "$(figures "standard input" "standard output" 3 2 2)" "" -
+stream '<b\na\nb\n' 0 'a\r\nb\r\n' "" "" --quiet -
+stream 'b\na\nb' 0 'a\nb\n' "" "" --eol lf --quiet -
+stream '\xff\xfeb\0\n\0a\0\n\0b\0' 0 '\xff\xfea\0\r\0\n\0b\0\r\0\n\0' "" "" --quiet -
+stream "" 0 "" "" "" --quiet -
+# To a file: -o, also the input itself (replaced by the result); "-o -" to standard output.
+stream 'b\na\nb\n' 0 "" "$(figures "standard input" out.txt 3 2 2)" $'out.txt=a\r\nb\r\n.\n' - -o out.txt
+stream "" 0 "" "" "" --quiet --eol=lf -o list.txt list.txt
+[ "$(cat "$dir/list.txt"; echo .)" = "$lf_kept." ] || fail "-o list.txt list.txt: list.txt holds $(od -c "$dir/list.txt")"
+stream "" 0 "$lf_kept" "" "" --quiet --eol lf -o - list.txt
+# Several inputs into one output, in the order named; a header from the first alone.
+made=('a.csv=name\nfig\napple\n' 'b.csv=name\nfig')
+stream 'name\nplum\n' 0 "" "" $'a.csv=name\nfig\napple\n.\nall.csv=name\r\napple\r\nfig\r\nplum\r\n.\nb.csv=name\nfig.\n' \
+    --quiet --header -o all.csv a.csv - b.csv
+stream "" 0 "" "$(figures "list.txt, список.txt" all.txt 12 4 4)" "all.txt=$kept."$'\n' -o all.txt list.txt список.txt
+stream "" 1 "" "nembrel-cli: Cannot open file missing.txt" "" -o all.txt list.txt missing.txt
+stream '\xff\xfea\0' 1 "" "nembrel-cli: Cannot write list.txt and standard input into one output: list.txt has no byte-order mark, standard input is UTF-16LE" \
+    "" -o all.txt list.txt -
+# Wrong arguments: nothing is read.
+stream "" 2 "" "$conflict" "" --only-repeated --drop-with-original -
+stream "" 2 "" "nembrel-cli: invalid value 'cr' for --eol"$'\n'"$try" "" --eol cr -
+stream "" 2 "" "nembrel-cli: standard input ('-') named more than once"$'\n'"$try" "" - list.txt -
+# A list larger than the memory, piped: sorted in runs on disk, the same output as from its file.
+fresh piped
+awk 'BEGIN { for (i = 0; i < 400000; i++) printf "line %d of the list %d\n", (i * 7919) % 100003, i % 7 }' \
+    > "$dir/big.txt"
+(cd "$dir" && "${program[@]}" --quiet --memory 1M big.txt) || fail "big.txt: exit status $?"
+status=0
+(cd "$dir" && cat big.txt | "${program[@]}" --quiet --memory 1M - > "$work/stdout") || status=$?
+[ "$status" = 0 ] || fail "big.txt piped: exit status $status"
+cmp -s "$work/stdout" "$dir/big_out.txt" || fail "big.txt piped: not the output of the file"
+temporary_folder_empty "big.txt piped"
+
 # A stop in the middle of a pass: a list large enough that the pass, sent through sorted
 # runs on disk by a small budget, is still running when it is stopped. Nothing of the pass
 # is left then, and the earlier output is as it was.
@@ -116,7 +206,7 @@ if [ -n "$windows" ]; then
     wait "$pid" || status=$?
     exec 3>&-
     stopped_as_expected "Ctrl+C" "$status" 130
-    [ "$failures" = 0 ] && echo "nembrel_cli_e2e: $row argument cases and Ctrl+C as expected"
+    [ "$failures" = 0 ] && echo "nembrel_cli_e2e: $row argument cases, a piped list on disk and Ctrl+C as expected"
     exit $((failures != 0))
 fi
 
@@ -140,6 +230,28 @@ for signal in INT TERM; do
     [ ! -s "$work/stderr" ] || fail "SIG$signal: said $(cat "$work/stderr")"
 done
 
+# SIGINT while standard input is read from a pipe whose writer is silent, once what came is
+# in the spill: exit 130, nothing written and nothing left in the temporary folder.
+mkfifo "$work/pipe"
+(exec "${program[@]}" --quiet - < "$work/pipe" > "$work/stdout" 2> "$work/stderr") &
+pid=$!
+exec 3> "$work/pipe"
+printf 'b\na\n' >&3
+spilled=0
+until [ "$spilled" -ge 4 ] || ! kill -0 "$pid" 2>/dev/null; do
+    for fd in /proc/"$pid"/fd/*; do
+        [[ $(readlink "$fd" 2>/dev/null) == "$TMPDIR"/* ]] && spilled=$(stat -L -c %s "$fd" 2>/dev/null || echo 0)
+    done
+done
+kill -INT "$pid" 2>/dev/null || fail "SIGINT on a pipe: the program had ended"
+status=0
+wait "$pid" || status=$?
+exec 3>&-
+[ "$status" = 130 ] || fail "SIGINT on a pipe: exit status $status, not 130"
+[ ! -s "$work/stdout" ] || fail "SIGINT on a pipe: wrote $(cat "$work/stdout")"
+[ ! -s "$work/stderr" ] || fail "SIGINT on a pipe: said $(cat "$work/stderr")"
+temporary_folder_empty "SIGINT on a pipe"
+
 # On a terminal (script's pseudo-terminal, which ends lines in CR LF): the bar from 0 % to
 # 100 %, wiped before the line of figures.
 fresh terminal
@@ -152,5 +264,6 @@ typescript=$(printf %s "$typescript" | tr '\r' '|' | sed -E 's/[0-9]+\.[0-9]+ s/
 [[ $typescript =~ \|\ +\|nembrel-cli:\ list.txt\ -\>\ list_out.txt:\ 6\ lines\ read,\ 4\ distinct,\ 4\ written,\ N\ s\|$ ]] ||
     fail "on a terminal: the bar not wiped before the figures in $typescript"
 
-[ "$failures" = 0 ] && echo "nembrel_cli_e2e: $row argument cases, two stops and the terminal bar as expected"
+[ "$failures" = 0 ] &&
+    echo "nembrel_cli_e2e: $row argument cases, a piped list on disk, three stops and the terminal bar as expected"
 exit $((failures != 0))

@@ -1,0 +1,198 @@
+#include "cli/input_join.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+using dedup::TextEncoding;
+
+constexpr uint32_t kLineFeed = '\n';
+constexpr uint32_t kCarriageReturn = '\r';
+constexpr uint32_t kReplacement = 0xFFFD;  // what a pass reads a unit's odd bytes as
+
+// Inputs that may go into one list: a UTF-8 mark and none are both bytes.
+TextEncoding Family(TextEncoding encoding) {
+    return dedup::IsWideEncoding(encoding) ? encoding : TextEncoding::Unmarked;
+}
+
+std::string Described(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Unmarked:
+            return "has no byte-order mark";
+        case TextEncoding::Utf8:
+            return "is UTF-8";
+        case TextEncoding::Utf16Le:
+            return "is UTF-16LE";
+        case TextEncoding::Utf16Be:
+            return "is UTF-16BE";
+        case TextEncoding::Utf32Le:
+            return "is UTF-32LE";
+        case TextEncoding::Utf32Be:
+            return "is UTF-32BE";
+    }
+    return "";
+}
+
+size_t UnitSize(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf16Le:
+        case TextEncoding::Utf16Be:
+            return 2;
+        case TextEncoding::Utf32Le:
+        case TextEncoding::Utf32Be:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+InputJoiner::InputJoiner(TextEncoding unmarked, bool header, Sink sink)
+    : unmarked_(unmarked), header_(header), sink_(std::move(sink)) {}
+
+void InputJoiner::Begin(const std::string& name) {
+    name_ = name;
+    start_.clear();
+    markFound_ = false;
+    partialSize_ = 0;
+    skippingLine_ = header_ && inputs_ > 0;
+    crInSkippedLine_ = false;
+    stopped_ = false;
+    wroteUnits_ = false;
+    ++inputs_;
+}
+
+void InputJoiner::Add(const char* bytes, size_t size) {
+    if (stopped_ || size == 0) return;
+    if (!markFound_) {
+        // Four bytes tell every mark apart.
+        const size_t taken = std::min(size, 4 - start_.size());
+        start_.append(bytes, taken);
+        bytes += taken;
+        size -= taken;
+        if (start_.size() < 4) return;
+        FindMark();
+    }
+    Feed(bytes, size);
+}
+
+void InputJoiner::End() {
+    if (!markFound_ && !start_.empty()) FindMark();
+    // What is left of a unit reads as U+FFFD; it stays one, not the start of the next.
+    if (partialSize_ > 0 && !stopped_ && !skippingLine_) PutUnit(kReplacement);
+    if (wroteUnits_ && lastUnit_ != kLineFeed && lastUnit_ != kCarriageReturn) PutUnit(kLineFeed);
+    if (header_ && inputs_ == 1 && !wroteUnits_) emptyHeaderDue_ = true;
+    stopped_ = true;
+}
+
+void InputJoiner::FindMark() {
+    markFound_ = true;
+    const dedup::TextMark mark = dedup::FindTextMark(start_);
+    const TextEncoding encoding = mark.length > 0 ? mark.encoding : unmarked_;
+    if (!decided_) {
+        decided_ = true;
+        encoding_ = encoding;
+        firstName_ = name_;
+        unitSize_ = UnitSize(encoding);
+        bigEndian_ = encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf32Be;
+        if (mark.length > 0) sink_(start_.data(), mark.length);
+    } else if (Family(encoding) != Family(encoding_)) {
+        throw std::runtime_error("Cannot write " + firstName_ + " and " + name_ +
+                                 " into one output: " + firstName_ + " " + Described(encoding_) +
+                                 ", " + name_ + " " + Described(encoding));
+    }
+    const std::string rest = start_.substr(mark.length);
+    Feed(rest.data(), rest.size());
+}
+
+void InputJoiner::Feed(const char* bytes, size_t size) {
+    while (size > 0 && !stopped_) {
+        if (partialSize_ > 0 || size < unitSize_) {
+            const size_t taken = std::min(size, unitSize_ - partialSize_);
+            std::memcpy(partial_ + partialSize_, bytes, taken);
+            partialSize_ += taken;
+            bytes += taken;
+            size -= taken;
+            if (partialSize_ < unitSize_) return;
+            partialSize_ = 0;
+            FeedUnits(partial_, unitSize_);
+            continue;
+        }
+        const size_t whole = size - size % unitSize_;
+        FeedUnits(bytes, whole);
+        bytes += whole;
+        size -= whole;
+    }
+}
+
+void InputJoiner::FeedUnits(const char* bytes, size_t size) {
+    size_t from = 0;
+    for (; skippingLine_ && from < size; from += unitSize_) {
+        const uint32_t unit = UnitAt(bytes + from);
+        if (unit == 0) {
+            stopped_ = true;
+            return;
+        }
+        if (crInSkippedLine_) {  // CR ended the line; an LF after it belongs to it
+            skippingLine_ = false;
+            if (unit == kLineFeed) from += unitSize_;
+            break;
+        }
+        if (unit == kLineFeed) {
+            skippingLine_ = false;
+            from += unitSize_;
+            break;
+        }
+        crInSkippedLine_ = unit == kCarriageReturn;
+    }
+    if (skippingLine_ || from == size) return;
+
+    size_t end = from;
+    if (unitSize_ == 1) {
+        const void* nul = std::memchr(bytes + from, 0, size - from);
+        end = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : size;
+    } else {
+        while (end < size && UnitAt(bytes + end) != 0) end += unitSize_;
+    }
+    stopped_ = end < size;
+    if (end == from) return;
+    Put(bytes + from, end - from);
+    lastUnit_ = UnitAt(bytes + end - unitSize_);
+}
+
+uint32_t InputJoiner::UnitAt(const char* at) const {
+    const auto* byte = reinterpret_cast<const unsigned char*>(at);
+    uint32_t unit = 0;
+    for (size_t i = 0; i < unitSize_; ++i) {
+        const size_t index = bigEndian_ ? i : unitSize_ - 1 - i;
+        unit = unit << 8 | byte[index];
+    }
+    return unit;
+}
+
+void InputJoiner::PutUnit(uint32_t unit) {
+    char bytes[4];
+    for (size_t i = 0; i < unitSize_; ++i) {
+        const size_t shift = 8 * (bigEndian_ ? unitSize_ - 1 - i : i);
+        bytes[i] = static_cast<char>(unit >> shift & 0xFF);
+    }
+    Put(bytes, unitSize_);
+    lastUnit_ = unit;
+}
+
+void InputJoiner::Put(const char* bytes, size_t size) {
+    if (emptyHeaderDue_) {
+        emptyHeaderDue_ = false;
+        PutUnit(kLineFeed);
+    }
+    sink_(bytes, size);
+    wroteUnits_ = true;
+}
+
+}  // namespace cli

@@ -1,0 +1,131 @@
+#include "cli/input_join.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+
+namespace cli {
+namespace {
+
+using dedup::TextEncoding;
+using namespace std::string_literals;
+
+struct JoinCase {
+    std::vector<std::string> inputs;  // named "1.txt", "2.txt", ...
+    std::string joined;               // or the error
+    std::string error;
+    bool header = false;
+    TextEncoding unmarked = TextEncoding::Unmarked;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    for (const std::string& input : c.inputs) *os << ::testing::PrintToString(input) << " ";
+}
+
+// Joins the inputs, each given in pieces of pieceSize bytes.
+std::string Joined(const JoinCase& c, size_t pieceSize) {
+    std::string joined;
+    InputJoiner joiner(c.unmarked, c.header,
+                       [&joined](const char* bytes, size_t size) { joined.append(bytes, size); });
+    for (size_t i = 0; i < c.inputs.size(); ++i) {
+        joiner.Begin(std::to_string(i + 1) + ".txt");
+        const std::string& input = c.inputs[i];
+        for (size_t at = 0; at < input.size() && !joiner.InputEnded(); at += pieceSize)
+            joiner.Add(input.data() + at, std::min(pieceSize, input.size() - at));
+        joiner.End();
+    }
+    return joined;
+}
+
+class InputJoinerTest : public ::testing::TestWithParam<JoinCase> {};
+
+// Whole, and byte by byte: a mark, a unit or a CR LF split between pieces reads the same.
+TEST_P(InputJoinerTest, JoinsInputsIntoOneText) {
+    for (const size_t pieceSize : {size_t{1}, size_t{3}, size_t{1} << 20}) {
+        SCOPED_TRACE(pieceSize);
+        if (GetParam().error.empty()) {
+            EXPECT_EQ(Joined(GetParam(), pieceSize), GetParam().joined);
+            continue;
+        }
+        try {
+            Joined(GetParam(), pieceSize);
+            ADD_FAILURE() << "joined";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), GetParam().error);
+        }
+    }
+}
+
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+const std::string kUtf16LeMark = "\xFF\xFE";
+
+// UTF-16 text of ASCII characters, in either byte order.
+std::string Utf16(const std::string& ascii, bool bigEndian = false) {
+    std::string wide;
+    for (const char c : ascii) wide += bigEndian ? "\0"s + c : std::string(1, c) + '\0';
+    return wide;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputJoinerTest,
+    ::testing::Values(
+        // Bytes as they are; a last line without its end gets an LF, one with it none.
+        JoinCase{{"b\r\na", "a\nc\r"}, "b\r\na\na\nc\r"}, JoinCase{{"", "a", ""}, "a\n"},
+        JoinCase{{"", ""}, ""},
+        // The first input's mark stays; a later one's goes. A UTF-8 mark and none join.
+        JoinCase{{kUtf8Mark + "a\n", kUtf8Mark + "b\n", "c"}, kUtf8Mark + "a\nb\nc\n"},
+        JoinCase{{"a\n", kUtf8Mark + "b"}, "a\nb\n"},
+        JoinCase{{kUtf16LeMark + Utf16("a"), kUtf16LeMark + Utf16("b\r\n")},
+                 kUtf16LeMark + Utf16("a\nb\r\n")},
+        JoinCase{{"\xFE\xFF" + Utf16("a", true), "\xFE\xFF" + Utf16("b", true)},
+                 "\xFE\xFF" + Utf16("a\nb\n", true)},
+        JoinCase{{"\xFF\xFE\0\0"s + "a\0\0\0"s, "\xFF\xFE\0\0"s}, "\xFF\xFE\0\0a\0\0\0\n\0\0\0"s},
+        // The first input with bytes decides: an empty one before it takes no part.
+        JoinCase{{"", kUtf16LeMark + Utf16("a")}, kUtf16LeMark + Utf16("a\n")},
+        // Unmarked inputs read as --encoding says.
+        JoinCase{{Utf16("a"), kUtf16LeMark + Utf16("b")},
+                 Utf16("a\nb\n"),
+                 "",
+                 false,
+                 TextEncoding::Utf16Le},
+        // An odd byte at a wide input's end reads as U+FFFD, then the line ends.
+        JoinCase{{kUtf16LeMark + Utf16("a") + "b", Utf16("c")},
+                 kUtf16LeMark + Utf16("a") + "\xFD\xFF" + Utf16("\nc\n"),
+                 "",
+                 false,
+                 TextEncoding::Utf16Le},
+        // An input ends at its U+0000; the next is still read.
+        JoinCase{{"a\nb\0c\n"s, "d"}, "a\nb\nd\n"},
+        JoinCase{{kUtf16LeMark + Utf16("a\0b"s), kUtf16LeMark + Utf16("c")},
+                 kUtf16LeMark + Utf16("a\nc\n")},
+        JoinCase{{"\0a"s, "b"}, "b\n"},
+        // With a header: the first input's first line stays, the others' go, whatever
+        // ends them (CR, LF, CR LF).
+        JoinCase{{"h\nb\na", "h\r\nc\n", "h\rd", "h\n", "h"}, "h\nb\na\nc\nd\n", "", true},
+        JoinCase{{kUtf16LeMark + Utf16("h\r\na"), kUtf16LeMark + Utf16("h\r\nb")},
+                 kUtf16LeMark + Utf16("h\r\na\nb\n"),
+                 "",
+                 true},
+        JoinCase{{"", "h\na"}, "\na\n", "", true},
+        JoinCase{{"h", "\r\n\r\nb"}, "h\n\r\nb\n", "", true},
+        // Another encoding is refused, naming both inputs.
+        JoinCase{{kUtf8Mark + "a", kUtf16LeMark + Utf16("b")},
+                 "",
+                 "Cannot write 1.txt and 2.txt into one output: 1.txt is UTF-8, 2.txt is "
+                 "UTF-16LE"},
+        JoinCase{{"", "a", "\xFE\xFF"},
+                 "",
+                 "Cannot write 2.txt and 3.txt into one output: 2.txt has no byte-order mark, "
+                 "3.txt is UTF-16BE"},
+        JoinCase{{kUtf16LeMark + Utf16("a"), "\xFF\xFE\0\0"s},
+                 "",
+                 "Cannot write 1.txt and 2.txt into one output: 1.txt is UTF-16LE, 2.txt is "
+                 "UTF-32LE"},
+        JoinCase{{kUtf16LeMark + Utf16("a"), "b"},
+                 "",
+                 "Cannot write 1.txt and 2.txt into one output: 1.txt is UTF-16LE, 2.txt has "
+                 "no byte-order mark"}));
+
+}  // namespace
+}  // namespace cli
