@@ -110,6 +110,7 @@ size_t ReadStandardInput(char* into, size_t size, const WorkTick& waiting) {
     if (!ReadFile(input, into, static_cast<DWORD>(size), &got, nullptr)) {
         const DWORD error = GetLastError();
         if (IsEndOfInput(error)) return 0;
+        if (waiting) waiting(0);  // Ctrl+C ends a console's read: a stop, not a failure
         throw EInOutError(
             messages::CannotReadFile(kStandardInputName, windows::ErrorNumber(error)));
     }
