@@ -12,7 +12,12 @@ RuledLines::RuledLines(std::string_view text, const SpacingFolder* folder, const
                        const Tuning& tuning, size_t lineEstimate)
     : text_(text), folding_(folder != nullptr) {
     if (folding_) {
-        CatchingOutOfMemory([&] { Fold(*folder); });
+        CatchingOutOfMemory([&] {
+            foldedStart_.reserve(lineEstimate);
+            start_.reserve(lineEstimate);
+            length_.reserve(lineEstimate);
+            Fold(*folder);
+        });
         lineEstimate = foldedStart_.size() + 1;
     }
     groups_ = CountDistinctLines(Counted(), tick, tuning.parallelCountBytes, lineEstimate);
@@ -23,13 +28,28 @@ void RuledLines::Order(bool byPosition, LineCollator& collator, const WorkTick& 
     if (!byPosition) {
         groups_ = SortDistinctLines(Counted(), std::move(groups_), collator, tick,
                                     tuning.parallelSortLines);
-        return;
+    } else {
+        // Each record's offset is its first occurrence; the comparison texts keep the
+        // lines' order.
+        std::sort(groups_.begin(), groups_.end(), [](const DistinctLine& a, const DistinctLine& b) {
+            return a.offset < b.offset;
+        });
+        if (tick) tick(Counted().size());
     }
-    // Each record's offset is its first occurrence; the comparison texts keep the lines'
-    // order.
-    std::sort(groups_.begin(), groups_.end(),
-              [](const DistinctLine& a, const DistinctLine& b) { return a.offset < b.offset; });
-    if (tick) tick(Counted().size());
+    if (folding_) CatchingOutOfMemory([&] { FindFirsts(); });
+}
+
+void RuledLines::FindFirsts() {
+    // The groups by where they stand in folded_, walked beside its lines.
+    std::vector<std::pair<uint64_t, size_t>> byOffset(groups_.size());
+    for (size_t k = 0; k < groups_.size(); ++k) byOffset[k] = {uint64_t{groups_[k].offset}, k};
+    std::sort(byOffset.begin(), byOffset.end());
+    firsts_.resize(groups_.size());
+    size_t line = 0;
+    for (const auto& [offset, k] : byOffset) {
+        while (foldedStart_[line] != offset) ++line;
+        firsts_[k] = {start_[line], length_[line]};
+    }
 }
 
 void RuledLines::Fold(const SpacingFolder& folder) {
@@ -50,11 +70,8 @@ LineGroup RuledLines::operator[](size_t k) const {
         const std::string_view line = group.In(text_);
         return {line, line, group.count, group.offset, group.ascii != 0};
     }
-    const size_t index = static_cast<size_t>(
-        std::upper_bound(foldedStart_.begin(), foldedStart_.end(), group.offset) -
-        foldedStart_.begin() - 1);
-    return {group.In(folded_), text_.substr(start_[index], length_[index]), group.count,
-            start_[index], group.ascii != 0};
+    const auto [start, length] = firsts_[k];
+    return {group.In(folded_), text_.substr(start, length), group.count, start, group.ascii != 0};
 }
 
 }  // namespace dedup

@@ -37,6 +37,8 @@ public:
 private:
     // Folds every line into folded_, one per line of text, each ended by LF.
     void Fold(const SpacingFolder& folder);
+    // Finds the line of each group's first occurrence, once the groups are in order.
+    void FindFirsts();
     // The text the groups lie in.
     std::string_view Counted() const { return folding_ ? std::string_view(folded_) : text_; }
 
@@ -47,6 +49,7 @@ private:
     std::vector<uint64_t> start_;        // ... and in text
     std::vector<uint64_t> length_;       // its length in text
     DistinctLines groups_;              // in folded_ when spacing is folded, else in text
+    std::vector<std::pair<uint64_t, uint64_t>> firsts_;  // of each group: its start, length
 };
 
 }  // namespace dedup
