@@ -79,7 +79,9 @@ void WritePlain(std::string_view text, const DistinctLines& sorted, PassMeter& m
 // Walks the groups into chain, the bar following their lines.
 void WriteGroups(const RuledLines& groups, PassMeter& meter, GroupChain& chain) {
     uint64_t walked = 0;
+    constexpr size_t kAhead = 16;
     for (size_t k = 0; k < groups.size(); ++k) {
+        groups.Prefetch(k + kAhead);
         const LineGroup group = groups[k];
         walked += group.count;
         if (k % kTickLines == kTickLines - 1) {

@@ -1,6 +1,7 @@
 #include "dedup/line_grouper.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dedup/collation/byte_order.h"
 
@@ -13,8 +14,29 @@ LineGrouper::LineGrouper(LineCollator& collator, bool ignoreCase, bool stableVie
       stableViews_(stableViews),
       sink_(std::move(sink)) {}
 
+namespace {
+
+// How many bytes a and b share at their start.
+size_t SharedStart(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return i + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+}  // namespace
+
 bool LineGrouper::SameUnderCollation(std::string_view a, bool asciiA, std::string_view b,
                                      bool asciiB) {
+    // Where both read character by character (ranks), a shared start adds the same to
+    // both sequences: only what follows it can tell them apart.
+    size_t from = SharedStart(a, b);
     if (asciiA && asciiB && collator_.HasAsciiFastPath()) {
         // Equal sequences of non-zero ranks are exactly the lines the collation calls equal.
         const auto& ranks = collator_.AsciiRanks();
@@ -27,7 +49,7 @@ bool LineGrouper::SameUnderCollation(std::string_view a, bool asciiA, std::strin
             }
             return 0;
         };
-        size_t i = 0, j = 0;
+        size_t i = from, j = from;
         for (;;) {
             const uint8_t x = next(a, i), y = next(b, j);
             if (x != y) return false;
@@ -36,7 +58,8 @@ bool LineGrouper::SameUnderCollation(std::string_view a, bool asciiA, std::strin
     }
     if (ranks_ != nullptr && a.size() <= kMaxCollatedBytes && b.size() <= kMaxCollatedBytes &&
         ranks_->Covers(a) && ranks_->Covers(b)) {
-        return ranks_->Compare(a, b) == 0;
+        while (from > 0 && (static_cast<unsigned char>(a[from]) & 0xC0) == 0x80) --from;
+        return ranks_->Compare(a.substr(from), b.substr(from)) == 0;
     }
     return collator_.Compare(a, b) == 0;
 }

@@ -33,6 +33,10 @@ public:
     size_t size() const { return groups_.size(); }
     // The k-th group; positions are offsets in text. Views live as long as this and text.
     LineGroup operator[](size_t k) const;
+    // Asks the cache for the k-th group's text ahead of its use (lines lie scattered).
+    void Prefetch(size_t k) const {
+        if (k < groups_.size()) __builtin_prefetch(Counted().data() + groups_[k].offset);
+    }
 
 private:
     // Folds every line into folded_, one per line of text, each ended by LF.
