@@ -118,7 +118,8 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
     } else {
         RuledLines groups(text, rules.folder, meter.Ticker(), tuning, lines);
         meter.BeginPhase(kSortShare, text.size());
-        groups.Order(rules.ByPosition(), collator, meter.Ticker(), tuning);
+        groups.Sort(rules.ByPosition() ? RuledLines::Order::Positions : RuledLines::Order::Lines,
+                    collator, meter.Ticker(), tuning);
         for (size_t k = 0; k < groups.size(); ++k) result.lines += groups[k].count;
         meter.BeginPhase(1.0, result.lines);
         WriteGroups(groups, meter, chain);
@@ -186,17 +187,23 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
         if (options.tuning.alwaysExternal ||
             !FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning))
             return false;
-        GroupChain chain(kept, collator, options.rules, rules.ByPosition(), true, folder,
-                         budget / 4, ioBuffer);
+        GroupChain chain(kept, collator, options.rules,
+                         rules.ByPosition() ? GroupChain::Arrival::ByPosition
+                                            : GroupChain::Arrival::InLineOrder,
+                         true, folder, budget / 4, ioBuffer);
         return SortInMemory(input, collator, budget, options.tuning, rules, meter, kept, chain,
                             result);
     }();
     if (!inMemory) {
         input.Rewind();
-        GroupChain chain(kept, collator, options.rules, false, false, folder, budget / 4,
-                         ioBuffer);
         ExternalRules external;
         external.withGroups = !rules.Plain();
+        // Groups that only their positions order merge by their bytes, without the collation.
+        external.byteOrder = rules.ByPosition();
+        GroupChain chain(kept, collator, options.rules,
+                         external.byteOrder ? GroupChain::Arrival::Unordered
+                                            : GroupChain::Arrival::InLineOrder,
+                         false, folder, budget / 4, ioBuffer);
         external.folder = rules.folder;
         if (options.rules.header) external.onHeader = [&kept](std::string_view h) { kept.SetHeader(h); };
         const bool plain = rules.Plain();

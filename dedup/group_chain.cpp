@@ -3,14 +3,14 @@
 namespace dedup {
 
 GroupChain::GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules,
-                       bool byPosition, bool stableViews, const std::string& folder,
+                       Arrival arrival, bool stableViews, const std::string& folder,
                        uint64_t memoryBytes, size_t ioBuffer)
     : kept_(kept) {
-    if (!byPosition && (rules.ignoreCase || rules.ignoreSpacing)) {
+    if (arrival == Arrival::InLineOrder && (rules.ignoreCase || rules.ignoreSpacing)) {
         grouper_ = std::make_unique<LineGrouper>(collator, rules.ignoreCase, stableViews,
                                                  [this](const LineGroup& group) { Ordered(group); });
     }
-    if (!byPosition && rules.keepOrder)
+    if (arrival != Arrival::ByPosition && rules.keepOrder)
         positions_ = std::make_unique<PositionOrder>(folder, memoryBytes, ioBuffer);
 }
 

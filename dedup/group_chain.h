@@ -19,10 +19,13 @@ namespace dedup {
 
 class GroupChain {
 public:
-    // Groups come in line order, or by position when byPosition (then no ignoreCase); with
-    // stableViews their views stay valid to the end (lines in memory). The order of first
-    // occurrences holds up to memoryBytes, then runs in folder.
-    GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules, bool byPosition,
+    // How groups come: in line order, by position, or in another order (by bytes) that
+    // keepOrder puts right. Without ignoreCase only the first two may leave it.
+    enum class Arrival { InLineOrder, ByPosition, Unordered };
+
+    // With stableViews the groups' views stay valid to the end (lines in memory). The order
+    // of first occurrences holds up to memoryBytes, then runs in folder.
+    GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules, Arrival arrival,
                bool stableViews, const std::string& folder, uint64_t memoryBytes,
                size_t ioBuffer);
 

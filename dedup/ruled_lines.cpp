@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dedup/collation/byte_order.h"
 #include "dedup/exceptions.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
@@ -23,25 +24,43 @@ RuledLines::RuledLines(std::string_view text, const SpacingFolder* folder, const
     groups_ = CountDistinctLines(Counted(), tick, tuning.parallelCountBytes, lineEstimate);
 }
 
-void RuledLines::Order(bool byPosition, LineCollator& collator, const WorkTick& tick,
-                       const Tuning& tuning) {
-    if (!byPosition) {
+void RuledLines::Sort(Order order, LineCollator& collator, const WorkTick& tick,
+                      const Tuning& tuning) {
+    if (order == Order::Lines) {
         groups_ = SortDistinctLines(Counted(), std::move(groups_), collator, tick,
                                     tuning.parallelSortLines);
     } else {
-        // Each record's offset is its first occurrence; the comparison texts keep the
-        // lines' order.
-        std::sort(groups_.begin(), groups_.end(), [](const DistinctLine& a, const DistinctLine& b) {
-            return a.offset < b.offset;
-        });
+        CatchingOutOfMemory([&] { SortByPositionOrBytes(order); });
         if (tick) tick(Counted().size());
     }
     if (folding_) CatchingOutOfMemory([&] { FindFirsts(); });
 }
 
+void RuledLines::SortByPositionOrBytes(Order order) {
+    if (order == Order::Positions) {
+        // Each record's offset is its first occurrence; the comparison texts keep the
+        // lines' order.
+        std::sort(groups_.begin(), groups_.end(), [](const DistinctLine& a, const DistinctLine& b) {
+            return a.offset < b.offset;
+        });
+        return;
+    }
+    // By a prefix of 8 bytes first, held beside each record: most lines part there.
+    const std::string_view text = Counted();
+    // In memory taken as the sort's arrays are: the count's freed tables serve again.
+    LargeVector<std::pair<uint64_t, DistinctLine>> keyed(groups_.size());
+    for (size_t k = 0; k < groups_.size(); ++k)
+        keyed[k] = {BytePrefix(groups_[k].In(text)), groups_[k]};
+    std::sort(keyed.begin(), keyed.end(), [text](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return CompareBytes(a.second.In(text), b.second.In(text)) < 0;
+    });
+    for (size_t k = 0; k < groups_.size(); ++k) groups_[k] = keyed[k].second;
+}
+
 void RuledLines::FindFirsts() {
     // The groups by where they stand in folded_, walked beside its lines.
-    std::vector<std::pair<uint64_t, size_t>> byOffset(groups_.size());
+    LargeVector<std::pair<uint64_t, size_t>> byOffset(groups_.size());
     for (size_t k = 0; k < groups_.size(); ++k) byOffset[k] = {uint64_t{groups_[k].offset}, k};
     std::sort(byOffset.begin(), byOffset.end());
     firsts_.resize(groups_.size());

@@ -25,10 +25,11 @@ public:
     RuledLines(std::string_view text, const SpacingFolder* folder, const WorkTick& tick,
                const Tuning& tuning, size_t lineEstimate);
 
-    // Puts the groups in order, ticking with bytes of text as SortDistinctLines does.
-    // Throws as it does.
-    void Order(bool byPosition, LineCollator& collator, const WorkTick& tick,
-               const Tuning& tuning);
+    enum class Order { Lines, Positions, Bytes };
+    // Puts the groups in line order (of their comparison texts), by position, or by the
+    // bytes of their comparison texts (an order for merging alone), ticking with bytes of
+    // text as SortDistinctLines does. Throws as it does.
+    void Sort(Order order, LineCollator& collator, const WorkTick& tick, const Tuning& tuning);
 
     size_t size() const { return groups_.size(); }
     // The k-th group; positions are offsets in text. Views live as long as this and text.
@@ -41,6 +42,7 @@ public:
 private:
     // Folds every line into folded_, one per line of text, each ended by LF.
     void Fold(const SpacingFolder& folder);
+    void SortByPositionOrBytes(Order order);
     // Finds the line of each group's first occurrence, once the groups are in order.
     void FindFirsts();
     // The text the groups lie in.

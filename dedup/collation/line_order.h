@@ -31,19 +31,23 @@ inline size_t PackAsciiRanks(const std::array<uint8_t, 128>& ranks, std::string_
 
 class LineOrder {
 public:
-    explicit LineOrder(LineCollator& collator);
+    // With bytesOnly, the order of raw bytes alone (CompareBytes): for runs that are only
+    // merged, never shown in that order.
+    explicit LineOrder(LineCollator& collator, bool bytesOnly = false);
 
     // <0, 0 or >0 as a sorts before, with or after b; zero only for identical lines.
     // asciiA and asciiB tell whether the line has no byte of 0x80 or above.
     int Compare(std::string_view a, bool asciiA, std::string_view b, bool asciiB);
 
     // For a pure-ASCII line when the locale allows ranks, its first 8 non-zero ranks
-    // packed big-endian, else 0. When two such lines have different prefixes, those give
-    // the order of Compare; equal prefixes say nothing.
+    // packed big-endian (in the order of bytes: its first 8 bytes), else 0. When two such
+    // lines have different prefixes, those give the order of Compare; equal prefixes say
+    // nothing.
     uint64_t AsciiPrefix(std::string_view line, bool ascii) const;
 
 private:
     LineCollator& collator_;
+    const bool bytesOnly_;
     const bool fastPath_;
 };
 

@@ -100,7 +100,7 @@ public:
         // are one record there), so one measure for all rounds would leave the bar short.
         const double roundShare = (1.0 - runsShare) / static_cast<double>(rounds);
 
-        LineOrder order(collator_);
+        LineOrder order(collator_, rules_.byteOrder);
         while (extents.size() > fanIn) {
             meter_.BeginPhase(roundShare, runs->Size());
             auto next = std::make_unique<ScratchFile>(folder_);
@@ -214,7 +214,8 @@ private:
     // A run of the chunk's groups with their positions in the whole text.
     void WriteGroupRun(std::string_view text, size_t lines, RunWriter& writer) {
         RuledLines groups(text, rules_.folder, meter_.Ticker(kCountWeight), tuning_, lines);
-        groups.Order(false, collator_, meter_.Ticker(kSortWeight), tuning_);
+        groups.Sort(rules_.byteOrder ? RuledLines::Order::Bytes : RuledLines::Order::Lines,
+                    collator_, meter_.Ticker(kSortWeight), tuning_);
         uint64_t ticked = 0;
         for (size_t k = 0; k < groups.size(); ++k) {
             LineGroup group = groups[k];
@@ -298,7 +299,7 @@ private:
         RunWriter writer(rest, ioBuffer_, tuning_.runMarkEvery, rules_.withGroups);
         writer.BeginRun();
         const std::unique_ptr<LineCollator> collator = collator_.Clone();
-        LineOrder restOrder(*collator);
+        LineOrder restOrder(*collator, rules_.byteOrder);
         std::atomic<bool> failed{false};
         auto guarded = [&failed](const std::function<void()>& merge) {
             return [&failed, merge] {

@@ -29,6 +29,9 @@ struct ExternalRules {
     // without, a group's position is 0 and its first occurrence its text.
     bool withGroups = false;
     const SpacingFolder* folder = nullptr;  // folds spacing (needs withGroups)
+    // Runs in the order of bytes (needs withGroups): the sink then gets the groups in that
+    // order, for an order of its own.
+    bool byteOrder = false;
     // Given the text's first line, which then takes no part; called before any group.
     std::function<void(std::string_view)> onHeader;
 };
