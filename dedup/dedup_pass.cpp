@@ -47,18 +47,6 @@ struct PassRules {
     bool ByPosition() const { return rules.keepOrder && !rules.ignoreCase; }
 };
 
-// The text's first line, and the text after it (as SplitLines ends a line).
-std::string_view TakeHeader(std::string_view& text) {
-    text = TextBeforeNul(text);
-    const size_t end = FindLineBreak(text.data(), 0, text.size());
-    const std::string_view header = text.substr(0, end);
-    size_t next = end;
-    if (next < text.size() && text[next] == '\r') ++next;
-    if (next < text.size() && text[next] == '\n') ++next;
-    text = text.substr(next);
-    return header;
-}
-
 // Walks the distinct lines in line order into kept, the bar following their occurrences.
 void WritePlain(std::string_view text, const DistinctLines& sorted, PassMeter& meter,
                 KeptLines& kept) {
@@ -104,7 +92,10 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
     std::string_view text = buffer->Text();
     const size_t lines = EstimateLineCount(text);
     if (!FitsInMemory(text.size(), lines, budget, tuning)) return false;
-    if (rules.rules.header) kept.SetHeader(TakeHeader(text));
+    if (rules.rules.header) {
+        text = TextBeforeNul(text);
+        kept.SetHeader(TakeFirstLine(text));
+    }
     meter.BeginPhase(kCountShare, text.size());
     if (rules.Plain()) {
         DistinctLines distinct =

@@ -58,6 +58,14 @@ inline size_t EstimateLineCount(std::string_view text) {
     return (feeds != 0 ? feeds : count('\r')) + 1;
 }
 
+// Where the next line starts after a line that ends at end (a CR, an LF, or size): one CR
+// is skipped, then one LF.
+inline size_t AfterLineBreak(const char* text, size_t end, size_t size) {
+    if (end < size && text[end] == '\r') ++end;
+    if (end < size && text[end] == '\n') ++end;
+    return end;
+}
+
 // Calls onLine(std::string_view line) for every line of buffer, in file order.
 template <typename OnLine>
 void SplitLines(std::string_view buffer, OnLine&& onLine) {
@@ -68,11 +76,17 @@ void SplitLines(std::string_view buffer, OnLine&& onLine) {
     while (start < size) {
         const size_t end = FindLineBreak(data, start, size);
         onLine(std::string_view(data + start, end - start));
-        size_t next = end;
-        if (next < size && data[next] == '\r') ++next;
-        if (next < size && data[next] == '\n') ++next;
-        start = next;
+        start = AfterLineBreak(data, end, size);
     }
+}
+
+// Takes the first line off text (which holds no NUL) and returns it; text then starts
+// where the next line does.
+inline std::string_view TakeFirstLine(std::string_view& text) {
+    const size_t end = FindLineBreak(text.data(), 0, text.size());
+    const std::string_view line = text.substr(0, end);
+    text = text.substr(AfterLineBreak(text.data(), end, text.size()));
+    return line;
 }
 
 }  // namespace dedup

@@ -131,18 +131,6 @@ private:
                    own ? group.first.data() : nullptr, group.first.size());
     }
 
-    // Takes the text's first line out of the first chunk, for the header; the rest of it
-    // after the line's end.
-    std::string_view TakeHeader(std::string_view text) {
-        const size_t end = FindLineBreak(text.data(), 0, text.size());
-        rules_.onHeader(text.substr(0, end));
-        headerTaken_ = true;
-        size_t next = end;
-        if (next < text.size() && text[next] == '\r') ++next;
-        if (next < text.size() && text[next] == '\n') ++next;
-        return text.substr(next);
-    }
-
     // Reads the input chunk by chunk and writes each chunk's sorted distinct lines as a run.
     std::vector<RunExtent> WriteRuns(ScratchFile& runs) {
         // The chunk, its counting tables and its sort share the budget with the run
@@ -189,7 +177,9 @@ private:
             if (end > 0) {
                 std::string_view text(buffer.data(), end);
                 if (rules_.onHeader && !headerTaken_) {
-                    text = TakeHeader(text);
+                    // The first line is the header's: the rest of the chunk is sorted.
+                    rules_.onHeader(TakeFirstLine(text));
+                    headerTaken_ = true;
                     meter_.Tick((end - text.size()) * (kChunkWeight - kReadWeight));
                     textBase_ += end - text.size();
                 }
