@@ -6,12 +6,17 @@
 
 #include "dedup/dedup_pass.h"
 #include "reference_model.h"
+#include "rules_model.h"
 #include "test_files.h"
 
 namespace {
 
 const char* const kLocales[] = {"C",           "en_US.UTF-8", "ru_RU.UTF-8", "ru_RU.CP1251",
                                 "da_DK.UTF-8", "tr_TR.UTF-8", "de_DE.UTF-8", "sv_SE.UTF-8"};
+
+// The rules' model reads white space in UTF-8 alone.
+const char* const kUtf8Locales[] = {"C.UTF-8",     "en_US.UTF-8", "ru_RU.UTF-8",
+                                    "da_DK.UTF-8", "tr_TR.UTF-8", "de_DE.UTF-8"};
 
 dedup::PassOptions BudgetFor(uint8_t choice, size_t size) {
     using dedup::testing::ExternalOptions;
@@ -48,6 +53,28 @@ void CheckPassOn(uint8_t header, const std::string& content) {
                          static_cast<unsigned long long>(options.memoryBudget));
             std::abort();
         }
+    }
+    if (dedup::testing::ReadFile(input) != content) std::abort();
+}
+
+void CheckRulesOn(uint8_t header, uint8_t rulesByte, const std::string& content) {
+    static const dedup::testing::TempDir directory;
+    const char* locale = kUtf8Locales[header % std::size(kUtf8Locales)];
+    dedup::PassOptions options = BudgetFor(header / std::size(kUtf8Locales), content.size());
+    options.rules = {(rulesByte & 1) != 0, (rulesByte & 2) != 0, (rulesByte & 4) != 0,
+                     (rulesByte & 8) != 0, (rulesByte & 16) != 0};
+    const auto mode = static_cast<dedup::DedupMode>((rulesByte >> 5) % 3);
+    setenv("LC_ALL", locale, 1);
+
+    const std::string input = directory / "in.txt";
+    dedup::testing::WriteFile(input, content);
+    dedup::testing::NullProgress progress;
+    dedup::RunDedupPass(input, mode, progress, options);
+    const std::string written = dedup::testing::ReadFile(directory / "in_out.txt");
+    if (written != dedup::reference::ExpectedRuledOutput(content, mode, options.rules)) {
+        std::fprintf(stderr, "mismatch in %s, rules %d, budget %llu\n", locale, rulesByte,
+                     static_cast<unsigned long long>(options.memoryBudget));
+        std::abort();
     }
     if (dedup::testing::ReadFile(input) != content) std::abort();
 }

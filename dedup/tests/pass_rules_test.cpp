@@ -1,6 +1,5 @@
 // The pass under every combination of its rules and modes, in memory and through sorted runs
-// on disk, against a plain model written here: groups in a map keyed by the comparison text
-// (the collation's sort key for ignoreCase), ordered by sorting the groups.
+// on disk, against the plain model of rules_model.h.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,7 @@
 #include "dedup/dedup_pass.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/position_order.h"
-#include "reference_model.h"
+#include "rules_model.h"
 #include "test_files.h"
 
 namespace dedup {
@@ -26,82 +25,6 @@ using testing::ReadFile;
 using testing::ScopedLocale;
 using testing::TempDir;
 using testing::WriteFile;
-
-// White space as UTF-8, listed from Unicode's White_Space property.
-const std::vector<std::string>& WhiteSpace() {
-    static const std::vector<std::string> spaces{
-        "\t", "\v", "\f", " ", "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002",
-        "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-        "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-    return spaces;
-}
-
-// The line with white space at its ends dropped and inner runs as one space. Bad UTF-8 in
-// the model's cases never holds a byte that could start a white space sequence.
-std::string FoldSpacing(const std::string& line) {
-    std::string out;
-    bool pending = false;
-    for (size_t i = 0; i < line.size();) {
-        size_t space = 0;
-        for (const std::string& s : WhiteSpace()) {
-            if (line.compare(i, s.size(), s) == 0) space = s.size();
-        }
-        if (space != 0) {
-            pending = true;
-            i += space;
-            continue;
-        }
-        if (pending && !out.empty()) out += ' ';
-        pending = false;
-        out += line[i++];
-    }
-    return out;
-}
-
-// The model orders by the collation the pass takes from the environment.
-std::string Expected(const std::string& input, DedupMode mode, const LineRules& rules) {
-    std::vector<std::string> lines = reference::SplitLines(input);
-    std::string header;
-    if (rules.header && !lines.empty()) {
-        header = lines.front();
-        lines.erase(lines.begin());
-    }
-    LineCollator collator(UserCollationLocaleName());
-    auto keyOf = [&](const std::string& comparison) {
-        if (!rules.ignoreCase) return comparison;
-        std::string key;
-        collator.AppendSortKey(comparison, key);
-        return key;
-    };
-    struct Group {
-        size_t firstIndex;
-        std::string first, comparison;
-        uint64_t count = 0;
-    };
-    std::map<std::string, Group> byKey;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string comparison = rules.ignoreSpacing ? FoldSpacing(lines[i]) : lines[i];
-        auto [at, added] = byKey.try_emplace(keyOf(comparison), Group{i, lines[i], comparison});
-        ++at->second.count;
-    }
-    std::vector<Group> groups;
-    for (auto& [key, group] : byKey) groups.push_back(group);
-    std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
-        if (rules.keepOrder) return a.firstIndex < b.firstIndex;
-        const int order = collator.Compare(a.comparison, b.comparison);
-        return order != 0 ? order < 0 : CompareBytes(a.first, b.first) < 0;
-    });
-    const std::string emptyKey = keyOf("");
-    std::string out = header.empty() ? "" : header + "\r\n";
-    for (const Group& group : groups) {
-        if (keyOf(group.comparison) == emptyKey) continue;
-        if (mode == DedupMode::DropWithOriginal && group.count != 1) continue;
-        if (mode == DedupMode::OnlyRepeated && group.count == 1) continue;
-        if (rules.count) out += std::to_string(group.count) + "\t";
-        out += group.first + "\r\n";
-    }
-    return out;
-}
 
 struct RulesCase {
     const char* name;
@@ -157,7 +80,7 @@ TEST_P(PassRulesTest, EveryRuleAndModeInMemoryAndOnDiskMatchesTheModel) {
         for (const DedupMode mode :
              {DedupMode::KeepOne, DedupMode::DropWithOriginal, DedupMode::OnlyRepeated}) {
             for (const LineRules& rules : AllRules()) {
-                const std::string expected = Expected(c.input, mode, rules);
+                const std::string expected = reference::ExpectedRuledOutput(c.input, mode, rules);
                 for (const bool onDisk : {false, true}) {
                     PassOptions options = onDisk ? testing::ExternalOptions(0, 24, 2) : PassOptions{};
                     options.rules = rules;
@@ -194,7 +117,7 @@ TEST_P(PassRulesTest, RandomListsMatchTheModel) {
         WriteFile(input, text);
         const LineRules rules = AllRules()[std::uniform_int_distribution<size_t>(0, 31)(random)];
         const DedupMode mode = static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 2)(random));
-        const std::string expected = Expected(text, mode, rules);
+        const std::string expected = reference::ExpectedRuledOutput(text, mode, rules);
         for (const bool onDisk : {false, true}) {
             PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
             options.rules = rules;
