@@ -57,8 +57,18 @@ void CheckPassOn(uint8_t header, const std::string& content) {
     if (dedup::testing::ReadFile(input) != content) std::abort();
 }
 
-void CheckRulesOn(uint8_t header, uint8_t rulesByte, const std::string& content) {
+void CheckRulesOn(uint8_t header, uint8_t rulesByte, const std::string& bytes) {
     static const dedup::testing::TempDir directory;
+    // The model reads no byte-order mark (the pass's own model checks marked text): a byte
+    // before any makes it a line's start.
+    std::string content = bytes;
+    for (const std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFF\xFE"),
+                                        std::string_view("\xFE\xFF"), std::string_view("\0\0\xFE\xFF", 4)}) {
+        if (content.compare(0, mark.size(), mark) == 0) {
+            content.insert(0, "x");
+            break;
+        }
+    }
     const char* locale = kUtf8Locales[header % std::size(kUtf8Locales)];
     dedup::PassOptions options = BudgetFor(header / std::size(kUtf8Locales), content.size());
     options.rules = {(rulesByte & 1) != 0, (rulesByte & 2) != 0, (rulesByte & 4) != 0,

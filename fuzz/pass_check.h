@@ -11,6 +11,7 @@
 void CheckPassOn(uint8_t header, const std::string& content);
 
 // The pass under the rules and mode picked by rulesByte (its low five bits the rules, the
-// next two the mode) on content, in a UTF-8 locale and with a budget picked by header,
-// against the plain model of the rules. Aborts on a mismatch.
-void CheckRulesOn(uint8_t header, uint8_t rulesByte, const std::string& content);
+// next two the mode) on bytes (with a byte put before a byte-order mark it starts with), in
+// a UTF-8 locale and with a budget picked by header, against the plain model of the rules.
+// Aborts on a mismatch.
+void CheckRulesOn(uint8_t header, uint8_t rulesByte, const std::string& bytes);
