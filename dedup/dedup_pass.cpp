@@ -31,12 +31,6 @@ constexpr double kReadShare = 0.05, kCountShare = 0.45, kSortShare = 0.35;
 constexpr double kRunsShare = 0.65;
 constexpr size_t kTickLines = 4096;
 
-// Whether a pass over size bytes of lines fits the budget in memory: the text, and for each
-// line its counting and sorting records.
-bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& tuning) {
-    return size + static_cast<double>(lines) * tuning.bytesPerLine <= budget;
-}
-
 // What the rules ask of a pass beyond its mode and count.
 struct PassRules {
     const LineRules& rules;
@@ -46,6 +40,17 @@ struct PassRules {
     // Groups go by position straight from the count, without the collation.
     bool ByPosition() const { return rules.keepOrder && !rules.ignoreCase; }
 };
+
+// Whether a pass over size bytes of lines fits the budget in memory: the text, and for each
+// line its counting and sorting records; with spacing folded the folded copy and its
+// tables too, and the order of first occurrences after a sort in line order its quarter.
+bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& tuning,
+                  const PassRules& rules) {
+    double held = size + static_cast<double>(lines) * tuning.bytesPerLine;
+    if (rules.folder != nullptr) held += size + static_cast<double>(lines) * kFoldingBytesPerLine;
+    if (rules.rules.keepOrder && !rules.ByPosition()) held += budget / 4;
+    return held <= budget;
+}
 
 // Walks the distinct lines in line order into kept, the bar following their occurrences.
 void WritePlain(std::string_view text, const DistinctLines& sorted, PassMeter& meter,
@@ -91,7 +96,7 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
     if (!buffer) return false;  // UTF-16 or UTF-32 text larger than its first piece showed
     std::string_view text = buffer->Text();
     const size_t lines = EstimateLineCount(text);
-    if (!FitsInMemory(text.size(), lines, budget, tuning)) return false;
+    if (!FitsInMemory(text.size(), lines, budget, tuning, rules)) return false;
     if (rules.rules.header) {
         text = TextBeforeNul(text);
         kept.SetHeader(TakeFirstLine(text));
@@ -176,7 +181,7 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     // Lines of 16 bytes on average until the file is read and its lines counted.
     const bool inMemory = [&] {
         if (options.tuning.alwaysExternal ||
-            !FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning))
+            !FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning, rules))
             return false;
         GroupChain chain(kept, collator, options.rules,
                          rules.ByPosition() ? GroupChain::Arrival::ByPosition

@@ -58,7 +58,10 @@ bool LineGrouper::SameUnderCollation(std::string_view a, bool asciiA, std::strin
     }
     if (ranks_ != nullptr && a.size() <= kMaxCollatedBytes && b.size() <= kMaxCollatedBytes &&
         ranks_->Covers(a) && ranks_->Covers(b)) {
-        while (from > 0 && (static_cast<unsigned char>(a[from]) & 0xC0) == 0x80) --from;
+        // Back to where a character starts: covered lines are valid UTF-8, so the end of
+        // the shorter line is such a place already.
+        while (from > 0 && from < a.size() && (static_cast<unsigned char>(a[from]) & 0xC0) == 0x80)
+            --from;
         return ranks_->Compare(a.substr(from), b.substr(from)) == 0;
     }
     return collator_.Compare(a, b) == 0;

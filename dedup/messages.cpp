@@ -26,6 +26,10 @@ std::string InputIsNotAFile(const std::string& path) {
     return CannotOpenFile(path) + ": It is not a regular file";
 }
 
+std::string OutputIsNotAFile(const std::string& path) {
+    return CannotCreateFile(path) + ": It is not a regular file";
+}
+
 std::string OutputIsInput(const std::string& path) {
     return CannotCreateFile(path) + ": It is the input file";
 }

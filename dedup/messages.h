@@ -22,6 +22,10 @@ std::string CannotCreateFile(const std::string& path);
 // "Cannot create file <path>: <reason>", the reason from the error number.
 std::string CannotCreateFile(const std::string& path, int error);
 
+// "Cannot create file <path>: It is not a regular file", for a device, a FIFO or a socket
+// standing at the output's name: it is never replaced by a file.
+std::string OutputIsNotAFile(const std::string& path);
+
 // "Cannot create file <path>: It is the input file", for an output name that leads to the
 // input itself (through a link): writing it would replace the user's list.
 std::string OutputIsInput(const std::string& path);

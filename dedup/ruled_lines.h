@@ -18,6 +18,11 @@
 
 namespace dedup {
 
+// What folding spacing holds beyond the folded copy of the text, per line at most: where
+// each line starts and ends (24 bytes), and for each group where its first occurrence
+// stands (16) and the walk that finds it (16).
+inline constexpr double kFoldingBytesPerLine = 56;
+
 class RuledLines {
 public:
     // Counts the lines of text; folder is null when spacing counts. tick ticks as

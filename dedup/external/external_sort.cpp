@@ -150,7 +150,11 @@ private:
         bool atEnd = false;
         const WorkTick waiting = meter_.Ticker();
         while (!atEnd || filled > 0) {
-            const double perByte = 1 + tuning_.bytesPerLine / bytesPerLine;
+            // Folding spacing copies the chunk and keeps tables of its lines.
+            const double perByte =
+                rules_.folder == nullptr
+                    ? 1 + tuning_.bytesPerLine / bytesPerLine
+                    : 2 + (tuning_.bytesPerLine + kFoldingBytesPerLine) / bytesPerLine;
             const size_t target = static_cast<size_t>(std::clamp<uint64_t>(
                 static_cast<uint64_t>(chunkMemory / perByte), tuning_.minChunkBytes, largest));
             size_t end = 0;

@@ -20,7 +20,8 @@ public:
     // umask; with those of a newly created file when it is empty or cannot be read (and
     // on Windows, where the folder's access rules apply). Throws EFCreateError "Cannot create file
     // <path>: <reason>" when the directory is missing or not writable, a directory stands at path,
-    // or the name is too long for the folder.
+    // or the name is too long for the folder; "Cannot create file <path>: It is not a regular
+    // file" when a device or a FIFO stands at path (POSIX).
     explicit OutputFile(std::string path, const std::string& permissionsFrom = "");
     ~OutputFile();  // removes the pass's file unless committed
     OutputFile(const OutputFile&) = delete;

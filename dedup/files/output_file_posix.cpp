@@ -8,6 +8,7 @@
 #include "dedup/files/output_file.h"
 #include "dedup/files/output_naming.h"
 #include "dedup/files/system_files_posix.h"
+#include "dedup/messages.h"
 
 namespace dedup {
 
@@ -20,6 +21,10 @@ OutputFile::OutputFile(std::string path, const std::string& permissionsFrom)
     : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
     struct stat info {};
     if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) CreateFailed(EISDIR);
+    // A device or a FIFO (/dev/null named as the output) is never replaced by a file: for
+    // root that would remove the node itself.
+    if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw EFCreateError(messages::OutputIsNotAFile(path_));
     // The pass's own file has a short name, so a name too long for the folder would only
     // fail at the end, after the whole list was read and sorted: check it now.
     const std::string folder = ExtractFilePath(path_);

@@ -2,6 +2,7 @@
 // on disk, against the plain model of rules_model.h.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -13,6 +14,7 @@
 #include "dedup/collation/byte_order.h"
 #include "dedup/collation/line_collator.h"
 #include "dedup/dedup_pass.h"
+#include "dedup/exceptions.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/position_order.h"
 #include "rules_model.h"
@@ -222,6 +224,29 @@ TEST_F(PassRulesFilesTest, WhiteSpaceAsTheCharsetReadsIt) {
     EXPECT_EQ(Run("a\xA0" "b\na b\n", utf8).size(), std::string("a b\r\na\xA0" "b\r\n").size());
     EXPECT_EQ(Run("a\xC2\xA0" "b\na b\n", utf8), "a\xC2\xA0" "b\r\n");
 }
+
+#ifndef _WIN32
+// A device or a FIFO named as the output is refused, never replaced by a file.
+TEST_F(PassRulesFilesTest, AnOutputThatIsNoFileIsRefused) {
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        PassOptions options;
+        options.outputPath = path;
+        WriteFile(dir / "list.txt", "b\na\n");
+        try {
+            RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
+            ADD_FAILURE() << path << " taken";
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot create file " + path + ": It is not a regular file");
+        }
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_FALSE(S_ISREG(info.st_mode)) << path;
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "list.txt"}));
+}
+#endif
 
 // A header alone, a header over nothing but repeats of itself, an empty first line.
 TEST_F(PassRulesFilesTest, HeaderRows) {
