@@ -78,9 +78,11 @@ bool ToStandardOutput(const dedup::PassOptions& options, bool fromStandardInput)
 // Where a spill goes: the output's folder when there is an output file, else the system's
 // temporary folder.
 std::unique_ptr<dedup::SpillFile> NewSpill(const dedup::PassOptions& options) {
-    return std::make_unique<dedup::SpillFile>(ToStandardOutput(options, true)
-                                                  ? dedup::TemporaryFolder()
-                                                  : dedup::ExtractFilePath(options.outputPath));
+    if (ToStandardOutput(options, true))
+        return std::make_unique<dedup::SpillFile>(dedup::TemporaryFolder());
+    // A folder that cannot take the spill cannot take the output: say so by its name.
+    return std::make_unique<dedup::SpillFile>(dedup::ExtractFilePath(options.outputPath),
+                                              options.outputPath);
 }
 
 // Sends the plan's output to standard output, through a temporary file.

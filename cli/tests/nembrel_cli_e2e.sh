@@ -158,6 +158,11 @@ stream 'name\nplum\n' 0 "" "" $'a.csv=name\nfig\napple\n.\nall.csv=name\r\napple
     --quiet --header -o all.csv a.csv - b.csv
 stream "" 0 "" "$(figures "list.txt, список.txt" all.txt 12 4 4)" "all.txt=$kept."$'\n' -o all.txt list.txt список.txt
 stream "" 1 "" "nembrel-cli: Cannot open file missing.txt" "" -o all.txt list.txt missing.txt
+# A missing folder is the output's to report, by the name given, whatever is read first.
+stream "" 1 "" "nembrel-cli: Cannot create file none/all.txt: No such file or directory" "" \
+    -o none/all.txt list.txt list.txt
+stream 'b\n' 1 "" "nembrel-cli: Cannot create file none/out.txt: No such file or directory" "" \
+    -o none/out.txt -
 stream '\xff\xfea\0' 1 "" "nembrel-cli: Cannot write list.txt and standard input into one output: list.txt has no byte-order mark, standard input is UTF-16LE" \
     "" -o all.txt list.txt -
 # Wrong arguments: nothing is read.

@@ -30,8 +30,9 @@ std::string TemporaryFolder();
 class SpillFile {
 public:
     // folder ends in its delimiter ("" for the current one). Throws EFCreateError "Cannot
-    // create file <folder>.nembrel input: <reason>".
-    explicit SpillFile(const std::string& folder);
+    // create file <folder>.nembrel input: <reason>", or naming createdFor instead when given
+    // (the output the spill is made beside: a missing folder is the output's to report).
+    explicit SpillFile(const std::string& folder, const std::string& createdFor = "");
     ~SpillFile();
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;

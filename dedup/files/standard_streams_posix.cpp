@@ -39,11 +39,15 @@ std::string TemporaryFolder() {
     return path;
 }
 
-SpillFile::SpillFile(const std::string& folder) : messageName_(SpillName(folder)) {
+SpillFile::SpillFile(const std::string& folder, const std::string& createdFor)
+    : messageName_(SpillName(folder)) {
     std::string name;
     // The permission bits a new file gets, so that an output made from it gets them too.
     const int fd = posix::CreateOwnFile(folder, O_RDWR, ".input", name);
-    if (fd < 0) throw EFCreateError(messages::CannotCreateFile(messageName_, errno));
+    if (fd < 0) {
+        throw EFCreateError(
+            messages::CannotCreateFile(createdFor.empty() ? messageName_ : createdFor, errno));
+    }
     handle_ = fd;
     if (name.empty() || access("/proc/self/fd", X_OK) != 0) {
         path_ = name.empty() ? DescriptorPath(fd) : name;

@@ -36,15 +36,16 @@ std::string TemporaryFolder() {
     return windows::Narrow(std::wstring_view(folder, length));  // ends in '\'
 }
 
-SpillFile::SpillFile(const std::string& folder) : messageName_(SpillName(folder)) {
+SpillFile::SpillFile(const std::string& folder, const std::string& createdFor)
+    : messageName_(SpillName(folder)) {
     // Not deleted on close: the pass opens it by name with no sharing of deletion, which a
     // file so marked requires. It is removed by name when the object goes.
     std::string name;
     const HANDLE file = windows::CreateOwnFile(
         folder, GENERIC_WRITE, FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, ".input", name);
     if (file == INVALID_HANDLE_VALUE) {
-        throw EFCreateError(
-            messages::CannotCreateFile(messageName_, windows::ErrorNumber(GetLastError())));
+        throw EFCreateError(messages::CannotCreateFile(createdFor.empty() ? messageName_ : createdFor,
+                                                       windows::ErrorNumber(GetLastError())));
     }
     handle_ = reinterpret_cast<intptr_t>(file);
     path_ = removeName_ = name;
