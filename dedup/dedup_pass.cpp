@@ -99,7 +99,7 @@ bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, con
     if (!FitsInMemory(text.size(), lines, budget, tuning, rules)) return false;
     if (rules.rules.header) {
         text = TextBeforeNul(text);
-        kept.SetHeader(TakeFirstLine(text));
+        if (!text.empty()) kept.SetHeader(TakeFirstLine(text));  // an empty text has no line
     }
     meter.BeginPhase(kCountShare, text.size());
     if (rules.Plain()) {

@@ -10,7 +10,7 @@ KeptLines::KeptLines(TextOutput& output, DedupMode mode, bool withCount, PassRes
 void KeptLines::WriteHeader() {
     const std::string header = std::move(*header_);
     header_.reset();
-    if (!header.empty()) output_.WriteLine(header);
+    output_.WriteLine(header);
 }
 
 void KeptLines::WriteCount(uint64_t count) {

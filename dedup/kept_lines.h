@@ -17,7 +17,7 @@ public:
     // withCount writes each line as its count in decimal, a tab, then the line.
     KeptLines(TextOutput& output, DedupMode mode, bool withCount, PassResult& result);
 
-    // The input's first line, written before every other (not when empty).
+    // The input's first line, written before every other, as it stood (an empty one too).
     void SetHeader(std::string_view header) { header_ = std::string(header); }
 
     // Takes the next group: its first occurrence as it stood and its number of lines. The

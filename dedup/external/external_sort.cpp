@@ -201,7 +201,6 @@ private:
                 filled -= end;
             }
         }
-        if (rules_.onHeader && !headerTaken_) rules_.onHeader({});  // an empty input
         return extents;
     }
 

@@ -32,7 +32,8 @@ struct ExternalRules {
     // Runs in the order of bytes (needs withGroups): the sink then gets the groups in that
     // order, for an order of its own.
     bool byteOrder = false;
-    // Given the text's first line, which then takes no part; called before any group.
+    // Given the text's first line, which then takes no part; called before any group, and
+    // not at all for an empty text.
     std::function<void(std::string_view)> onHeader;
 };
 

@@ -258,7 +258,7 @@ TEST_F(PassRulesFilesTest, HeaderRows) {
         {"id\n", "id\r\n"},
         {"id", "id\r\n"},
         {"id\nid\nid\n", "id\r\nid\r\n"},
-        {"\nb\na\n", "a\r\nb\r\n"},
+        {"\nb\na\n", "\r\na\r\nb\r\n"},
         {"", ""},
     };
     for (const auto& c : cases) {

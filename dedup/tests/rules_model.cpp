@@ -48,9 +48,9 @@ std::string FoldSpacing(const std::string& line) {
 
 std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const LineRules& rules) {
     std::vector<std::string> lines = SplitLines(input);
-    std::string header;
+    std::string out;  // the header as it stood, an empty one too
     if (rules.header && !lines.empty()) {
-        header = lines.front();
+        out = lines.front() + "\r\n";
         lines.erase(lines.begin());
     }
     LineCollator collator(UserCollationLocaleName());
@@ -79,7 +79,6 @@ std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const 
         return order != 0 ? order < 0 : CompareBytes(a.first, b.first) < 0;
     });
     const std::string emptyKey = keyOf("");
-    std::string out = header.empty() ? "" : header + "\r\n";
     for (const Group& group : groups) {
         if (keyOf(group.comparison) == emptyKey) continue;
         if (mode == DedupMode::DropWithOriginal && group.count != 1) continue;
