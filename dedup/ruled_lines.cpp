@@ -45,16 +45,39 @@ void RuledLines::SortByPositionOrBytes(Order order) {
         });
         return;
     }
-    // By a prefix of 8 bytes first, held beside each record: most lines part there.
+    // By 8 bytes at a time, held beside each record: sorted by the first 8, then each run
+    // that shares them by the next 8, and so on (lines hold no NUL, so two lines whose
+    // prefixes agree up to the end of one of them are the same line, which a count never
+    // gives twice). Integer comparisons alone, and each line's bytes read once a level.
     const std::string_view text = Counted();
     // In memory taken as the sort's arrays are: the count's freed tables serve again.
     LargeVector<std::pair<uint64_t, DistinctLine>> keyed(groups_.size());
     for (size_t k = 0; k < groups_.size(); ++k)
         keyed[k] = {BytePrefix(groups_[k].In(text)), groups_[k]};
-    std::sort(keyed.begin(), keyed.end(), [text](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return CompareBytes(a.second.In(text), b.second.In(text)) < 0;
-    });
+    struct Range {
+        size_t begin, end, depth;
+    };
+    std::vector<Range> ranges{{0, keyed.size(), 0}};
+    while (!ranges.empty()) {
+        const Range range = ranges.back();
+        ranges.pop_back();
+        const auto first = keyed.begin() + static_cast<ptrdiff_t>(range.begin);
+        std::sort(first, keyed.begin() + static_cast<ptrdiff_t>(range.end),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t at = range.begin; at < range.end;) {
+            size_t to = at + 1;
+            while (to < range.end && keyed[to].first == keyed[at].first) ++to;
+            if (to - at > 1) {
+                const size_t skip = 8 * (range.depth + 1);
+                for (size_t k = at; k < to; ++k) {
+                    const std::string_view line = keyed[k].second.In(text);
+                    keyed[k].first = BytePrefix(line.substr(std::min(skip, line.size())));
+                }
+                ranges.push_back({at, to, range.depth + 1});
+            }
+            at = to;
+        }
+    }
     for (size_t k = 0; k < groups_.size(); ++k) groups_[k] = keyed[k].second;
 }
 

@@ -157,8 +157,10 @@ TEST_F(PassRulesFilesTest, KeepOrderOnDiskBeyondItsMemoryGivesTheFilesOrder) {
     std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
     std::string input, expected;
     for (int n : numbers) {
-        input += "line " + std::to_string(n) + "\n";
-        expected += "line " + std::to_string(n) + "\r\n";
+        // Lines that share their first 40 bytes: the runs' order of bytes looks past them.
+        const std::string line = "a line that shares its first forty bytes " + std::to_string(n);
+        input += line + "\n";
+        expected += line + "\r\n";
     }
     input += input;  // every line twice: the second occurrences take no part
     for (const bool ignoreCase : {false, true}) {
