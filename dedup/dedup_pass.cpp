@@ -86,45 +86,106 @@ void WriteGroups(const RuledLines& groups, PassMeter& meter, GroupChain& chain) 
     meter.Tick(walked);
 }
 
+// What the steps of one pass share.
+struct PassState {
+    LineCollator& collator;
+    const uint64_t budget;
+    const Tuning& tuning;
+    const PassRules& rules;
+    const std::string& folder;  // the output's: sorted runs go there
+    PassMeter& meter;
+    KeptLines& kept;
+    PassResult& result;
+
+    // The order of first occurrences holds what it can of a quarter of the budget, its
+    // runs written and read through buffers of this size.
+    uint64_t PositionsMemory() const { return budget / 4; }
+    size_t RunBuffer() const {
+        return static_cast<size_t>(std::clamp<uint64_t>(budget / 16, 4096, 1u << 20));
+    }
+};
+
+// Counts and sorts the lines of text as the pass always has, and writes them.
+void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
+    DistinctLines distinct =
+        CountDistinctLines(text, pass.meter.Ticker(), pass.tuning.parallelCountBytes, lines);
+    pass.meter.BeginPhase(kSortShare, text.size());
+    const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), pass.collator,
+                                                   pass.meter.Ticker(), pass.tuning.parallelSortLines);
+    for (const DistinctLine& line : sorted) pass.result.lines += line.count;
+    pass.meter.BeginPhase(1.0, pass.result.lines);
+    WritePlain(text, sorted, pass.meter, pass.kept);
+    pass.kept.Finish();
+}
+
+// Counts and orders the groups of text under the rules, and writes them.
+void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
+    GroupChain chain(pass.kept, pass.collator, pass.rules.rules,
+                     pass.rules.ByPosition() ? GroupChain::Arrival::ByPosition
+                                             : GroupChain::Arrival::InLineOrder,
+                     true, pass.folder, pass.PositionsMemory(), pass.RunBuffer());
+    RuledLines groups(text, pass.rules.folder, pass.meter.Ticker(), pass.tuning, lines);
+    pass.meter.BeginPhase(kSortShare, text.size());
+    groups.Sort(pass.rules.ByPosition() ? RuledLines::Order::Positions : RuledLines::Order::Lines,
+                pass.collator, pass.meter.Ticker(), pass.tuning);
+    for (size_t k = 0; k < groups.size(); ++k) pass.result.lines += groups[k].count;
+    pass.meter.BeginPhase(1.0, pass.result.lines);
+    WriteGroups(groups, pass.meter, chain);
+    // While the groups' views hold: the chain may keep some until its end.
+    chain.Finish([&pass] { pass.meter.ThrowIfStopRequested(); });
+}
+
 // Sorts the lines in memory; false, having read the file, when it holds too many lines
 // for the budget after all.
-bool SortInMemory(TextInput& input, LineCollator& collator, uint64_t budget, const Tuning& tuning,
-                  const PassRules& rules, PassMeter& meter, KeptLines& kept, GroupChain& chain,
-                  PassResult& result) {
-    meter.BeginPhase(kReadShare, input.Size());
-    const std::optional<FileBuffer> buffer = FileBuffer::ReadWhole(input, meter.Ticker(), budget);
+bool SortInMemory(TextInput& input, PassState& pass) {
+    pass.meter.BeginPhase(kReadShare, input.Size());
+    const std::optional<FileBuffer> buffer =
+        FileBuffer::ReadWhole(input, pass.meter.Ticker(), pass.budget);
     if (!buffer) return false;  // UTF-16 or UTF-32 text larger than its first piece showed
     std::string_view text = buffer->Text();
     const size_t lines = EstimateLineCount(text);
-    if (!FitsInMemory(text.size(), lines, budget, tuning, rules)) return false;
-    if (rules.rules.header) {
+    if (!FitsInMemory(text.size(), lines, pass.budget, pass.tuning, pass.rules)) return false;
+    if (pass.rules.rules.header) {
         text = TextBeforeNul(text);
-        if (!text.empty()) kept.SetHeader(TakeFirstLine(text));  // an empty text has no line
+        if (!text.empty()) pass.kept.SetHeader(TakeFirstLine(text));  // an empty text has no line
     }
-    meter.BeginPhase(kCountShare, text.size());
-    if (rules.Plain()) {
-        DistinctLines distinct =
-            CountDistinctLines(text, meter.Ticker(), tuning.parallelCountBytes, lines);
-        meter.BeginPhase(kSortShare, text.size());
-        const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), collator,
-                                                       meter.Ticker(), tuning.parallelSortLines);
-        for (const DistinctLine& line : sorted) result.lines += line.count;
-        meter.BeginPhase(1.0, result.lines);
-        WritePlain(text, sorted, meter, kept);
+    pass.meter.BeginPhase(kCountShare, text.size());
+    if (pass.rules.Plain()) {
+        PlainPassInMemory(text, lines, pass);
     } else {
-        RuledLines groups(text, rules.folder, meter.Ticker(), tuning, lines);
-        meter.BeginPhase(kSortShare, text.size());
-        groups.Sort(rules.ByPosition() ? RuledLines::Order::Positions : RuledLines::Order::Lines,
-                    collator, meter.Ticker(), tuning);
-        for (size_t k = 0; k < groups.size(); ++k) result.lines += groups[k].count;
-        meter.BeginPhase(1.0, result.lines);
-        WriteGroups(groups, meter, chain);
-        // While the groups' views hold: the chain may keep some until its end.
-        chain.Finish([&meter] { meter.ThrowIfStopRequested(); });
-        return true;
+        RuledPassInMemory(text, lines, pass);
     }
-    chain.Finish([&meter] { meter.ThrowIfStopRequested(); });
     return true;
+}
+
+// Sorts the lines in runs on disk, from the start of the input.
+void SortOnDisk(TextInput& input, PassState& pass) {
+    input.Rewind();
+    ExternalRules external;
+    external.withGroups = !pass.rules.Plain();
+    external.folder = pass.rules.folder;
+    // Groups that only their positions order merge by their bytes, without the collation.
+    external.byteOrder = pass.rules.ByPosition();
+    if (pass.rules.rules.header)
+        external.onHeader = [&pass](std::string_view header) { pass.kept.SetHeader(header); };
+    GroupChain chain(pass.kept, pass.collator, pass.rules.rules,
+                     external.byteOrder ? GroupChain::Arrival::Unordered
+                                        : GroupChain::Arrival::InLineOrder,
+                     false, pass.folder, pass.PositionsMemory(), pass.RunBuffer());
+    const bool plain = pass.rules.Plain();
+    const ExternalSortResult sorted = SortExternally(
+        input, pass.folder, pass.collator, pass.budget, pass.tuning, pass.meter, kRunsShare,
+        external, [&](const LineGroup& group) {
+            if (plain) {
+                pass.kept(group.text, group.count);
+            } else {
+                chain(group);
+            }
+        });
+    chain.Finish([&pass] { pass.meter.ThrowIfStopRequested(); });
+    pass.result.lines = sorted.lines;
+    pass.result.external = true;
+    pass.result.runs = sorted.runs;
 }
 
 // The locale's collation for the text's character set: Unicode for marked and wide text
@@ -173,50 +234,16 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     if (options.rules.ignoreSpacing) spacing.emplace(collator);
     const PassRules rules{options.rules, spacing ? &*spacing : nullptr};
     const std::string folder = ExtractFilePath(outputPath);
-    // The order of first occurrences holds what it can of a quarter of the budget.
-    const size_t ioBuffer = static_cast<size_t>(std::clamp<uint64_t>(budget / 16, 4096, 1u << 20));
 
     PassResult result;
     KeptLines kept(text, mode, options.rules.count, result);
+    PassState pass{collator, budget, options.tuning, rules, folder, meter, kept, result};
     // Lines of 16 bytes on average until the file is read and its lines counted.
-    const bool inMemory = [&] {
-        if (options.tuning.alwaysExternal ||
-            !FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning, rules))
-            return false;
-        GroupChain chain(kept, collator, options.rules,
-                         rules.ByPosition() ? GroupChain::Arrival::ByPosition
-                                            : GroupChain::Arrival::InLineOrder,
-                         true, folder, budget / 4, ioBuffer);
-        return SortInMemory(input, collator, budget, options.tuning, rules, meter, kept, chain,
-                            result);
-    }();
-    if (!inMemory) {
-        input.Rewind();
-        ExternalRules external;
-        external.withGroups = !rules.Plain();
-        // Groups that only their positions order merge by their bytes, without the collation.
-        external.byteOrder = rules.ByPosition();
-        GroupChain chain(kept, collator, options.rules,
-                         external.byteOrder ? GroupChain::Arrival::Unordered
-                                            : GroupChain::Arrival::InLineOrder,
-                         false, folder, budget / 4, ioBuffer);
-        external.folder = rules.folder;
-        if (options.rules.header) external.onHeader = [&kept](std::string_view h) { kept.SetHeader(h); };
-        const bool plain = rules.Plain();
-        const ExternalSortResult sorted = SortExternally(
-            input, folder, collator, budget, options.tuning, meter, kRunsShare, external,
-            [&](const LineGroup& group) {
-                if (plain) {
-                    kept(group.text, group.count);
-                } else {
-                    chain(group);
-                }
-            });
-        chain.Finish([&meter] { meter.ThrowIfStopRequested(); });
-        result.lines = sorted.lines;
-        result.external = true;
-        result.runs = sorted.runs;
-    }
+    const bool inMemory =
+        !options.tuning.alwaysExternal &&
+        FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning, rules) &&
+        SortInMemory(input, pass);
+    if (!inMemory) SortOnDisk(input, pass);
     meter.ThrowIfStopRequested();
     file.Close();  // read whole: an output named as the input may now replace it
     output.Commit();
