@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dedup/collation/byte_order.h"
+#include "dedup/collation/line_order.h"
 
 namespace dedup {
 
@@ -37,25 +38,8 @@ bool LineGrouper::SameUnderCollation(std::string_view a, bool asciiA, std::strin
     // Where both read character by character (ranks), a shared start adds the same to
     // both sequences: only what follows it can tell them apart.
     size_t from = SharedStart(a, b);
-    if (asciiA && asciiB && collator_.HasAsciiFastPath()) {
-        // Equal sequences of non-zero ranks are exactly the lines the collation calls equal.
-        const auto& ranks = collator_.AsciiRanks();
-        auto next = [&ranks](std::string_view line, size_t& at) -> uint8_t {
-            for (; at < line.size(); ++at) {
-                if (const uint8_t r = ranks[static_cast<unsigned char>(line[at])]) {
-                    ++at;
-                    return r;
-                }
-            }
-            return 0;
-        };
-        size_t i = from, j = from;
-        for (;;) {
-            const uint8_t x = next(a, i), y = next(b, j);
-            if (x != y) return false;
-            if (x == 0) return true;
-        }
-    }
+    if (asciiA && asciiB && collator_.HasAsciiFastPath())
+        return CompareAsciiRanks(collator_.AsciiRanks(), a.substr(from), b.substr(from)) == 0;
     if (ranks_ != nullptr && a.size() <= kMaxCollatedBytes && b.size() <= kMaxCollatedBytes &&
         ranks_->Covers(a) && ranks_->Covers(b)) {
         // Back to where a character starts: covered lines are valid UTF-8, so the end of

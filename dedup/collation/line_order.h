@@ -29,6 +29,24 @@ inline size_t PackAsciiRanks(const std::array<uint8_t, 128>& ranks, std::string_
     return i;
 }
 
+// <0, 0 or >0 as the sequence of non-zero ranks (LineCollator::AsciiRanks) of pure-ASCII
+// line a sorts before, with or after b's: the collation's order of the two lines, when the
+// locale allows ranks.
+inline int CompareAsciiRanks(const std::array<uint8_t, 128>& ranks, std::string_view a,
+                             std::string_view b) {
+    size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && ranks[static_cast<unsigned char>(a[i])] == 0) ++i;
+        while (j < b.size() && ranks[static_cast<unsigned char>(b[j])] == 0) ++j;
+        if (i == a.size() || j == b.size()) break;
+        const int ra = ranks[static_cast<unsigned char>(a[i++])];
+        const int rb = ranks[static_cast<unsigned char>(b[j++])];
+        if (ra != rb) return ra - rb;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return 0;
+}
+
 class LineOrder {
 public:
     // With bytesOnly, the order of raw bytes alone (CompareBytes): for runs that are only
