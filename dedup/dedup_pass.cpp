@@ -15,10 +15,10 @@
 #include "dedup/kept_lines.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
-#include "dedup/ruled_lines.h"
 #include "dedup/memory/large_allocation.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/pass_meter.h"
+#include "dedup/ruled_lines.h"
 
 namespace dedup {
 
@@ -110,8 +110,9 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
     DistinctLines distinct =
         CountDistinctLines(text, pass.meter.Ticker(), pass.tuning.parallelCountBytes, lines);
     pass.meter.BeginPhase(kSortShare, text.size());
-    const DistinctLines sorted = SortDistinctLines(text, std::move(distinct), pass.collator,
-                                                   pass.meter.Ticker(), pass.tuning.parallelSortLines);
+    const DistinctLines sorted =
+        SortDistinctLines(text, std::move(distinct), pass.collator, pass.meter.Ticker(),
+                          pass.tuning.parallelSortLines);
     for (const DistinctLine& line : sorted) pass.result.lines += line.count;
     pass.meter.BeginPhase(1.0, pass.result.lines);
     WritePlain(text, sorted, pass.meter, pass.kept);
@@ -168,20 +169,20 @@ void SortOnDisk(TextInput& input, PassState& pass) {
     external.byteOrder = pass.rules.ByPosition();
     if (pass.rules.rules.header)
         external.onHeader = [&pass](std::string_view header) { pass.kept.SetHeader(header); };
-    GroupChain chain(pass.kept, pass.collator, pass.rules.rules,
-                     external.byteOrder ? GroupChain::Arrival::Unordered
-                                        : GroupChain::Arrival::InLineOrder,
-                     false, pass.folder, pass.PositionsMemory(), pass.RunBuffer());
+    GroupChain chain(
+        pass.kept, pass.collator, pass.rules.rules,
+        external.byteOrder ? GroupChain::Arrival::Unordered : GroupChain::Arrival::InLineOrder,
+        false, pass.folder, pass.PositionsMemory(), pass.RunBuffer());
     const bool plain = pass.rules.Plain();
-    const ExternalSortResult sorted = SortExternally(
-        input, pass.folder, pass.collator, pass.budget, pass.tuning, pass.meter, kRunsShare,
-        external, [&](const LineGroup& group) {
-            if (plain) {
-                pass.kept(group.text, group.count);
-            } else {
-                chain(group);
-            }
-        });
+    const ExternalSortResult sorted =
+        SortExternally(input, pass.folder, pass.collator, pass.budget, pass.tuning, pass.meter,
+                       kRunsShare, external, [&](const LineGroup& group) {
+                           if (plain) {
+                               pass.kept(group.text, group.count);
+                           } else {
+                               chain(group);
+                           }
+                       });
     chain.Finish([&pass] { pass.meter.ThrowIfStopRequested(); });
     pass.result.lines = sorted.lines;
     pass.result.external = true;
@@ -226,7 +227,10 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     meter.ThrowIfStopRequested();
     const uint64_t budget = std::max(
         options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget(), kMinimumBudget);
-    TextInput input(file, WideEncodingNamed(options.encoding));
+    // A file without a mark is in the encoding named, else as its first bytes show.
+    TextInput input(file, options.encoding.empty()
+                              ? std::nullopt
+                              : std::optional(WideEncodingNamed(options.encoding)));
     TextOutput text(output, input.Encoding(), input.HasMark(),
                     options.lineEnd == LineEnd::Lf ? "\n" : "\r\n");
     LineCollator collator(CollationLocaleFor(input, options.encoding));
@@ -245,6 +249,13 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
         SortInMemory(input, pass);
     if (!inMemory) SortOnDisk(input, pass);
     meter.ThrowIfStopRequested();
+    result.nulAt = input.NulAt();
+    result.bytesAfterNul = input.FileBytesAfterNul();
+    // Replacing the input by the lines before its NUL would lose the rest of the file.
+    if (result.nulAt && IsSameFile(inputPath, outputPath)) {
+        throw EFCreateError(
+            messages::OutputWouldCutInput(outputPath, *result.nulAt, result.bytesAfterNul));
+    }
     file.Close();  // read whole: an output named as the input may now replace it
     output.Commit();
     meter.Finish();

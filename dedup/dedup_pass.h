@@ -2,6 +2,7 @@
 // The one job: sort the lines of a file and write them beside it with repeats removed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ struct PassResult {
     uint64_t written = 0;   // lines written to the output
     bool external = false;  // true when sorted runs went through the disk
     uint32_t runs = 0;      // sorted runs written from the input's chunks (0 in memory)
+    // Where the text ended at a NUL before the file's end (U+0000 in wide text): that
+    // byte's offset in the file, and the bytes after it that were not read.
+    std::optional<uint64_t> nulAt;
+    uint64_t bytesAfterNul = 0;
 };
 
 struct PassOptions {
@@ -73,16 +78,18 @@ bool IsKnownEncoding(std::string_view encoding);
 
 // Sorts the lines of inputPath and writes the kept lines, in line order, each followed by
 // CR LF, to OutputFileOnDisk(OutputFileNameFor(inputPath)). Empty lines are never
-// written. PassOptions may change the rules, the line end and the output's place. Progress: see PassMeter (minimum 0, then the maximum once, then positions that
-// never go back and end at the maximum). The output is flushed to disk and replaces an
-// earlier one only when complete; the input is never changed.
-// Throws EFCreateError "Cannot create file <output>" before anything is read when the
-// output cannot be created; EFOpenError "Cannot open file <input>"; EOutOfResources
-// "Unable to insert a line" when memory runs out; EInOutError "Cannot read file <input>:
-// <reason>"; EInOutError "Cannot write file <output>: <reason>" when writing fails;
-// EFCreateError "Cannot create file <folder>.nembrel run" or EInOutError "Cannot write
-// file <folder>.nembrel run: <reason>" when a sorted run cannot be created or written (a
-// full disk); EAbort soon after progress.StopRequested() answers true. After any failure
+// written. PassOptions may change the rules, the line end and the output's place. Progress: see
+// PassMeter (minimum 0, then the maximum once, then positions that never go back and end at the
+// maximum). The output is flushed to disk and replaces an earlier one only when complete; the input
+// is never changed. Throws EFCreateError "Cannot create file <output>" before anything is read when
+// the output cannot be created; EFOpenError "Cannot open file <input>"; EOutOfResources "Unable to
+// insert a line" when memory runs out; EInOutError "Cannot read file <input>: <reason>";
+// EInOutError "Cannot write file <output>: <reason>" when writing fails; EFCreateError "Cannot
+// create file <folder>.nembrel run" or EInOutError "Cannot write file <folder>.nembrel run:
+// <reason>" when a sorted run cannot be created or written (a full disk); EFCreateError "Cannot
+// create file <output>: It is the input, whose text ends at a NUL at byte <n>; <m> bytes after it
+// would be lost" when the output would replace the input and the text ended before the file's end
+// (PassResult::nulAt); EAbort soon after progress.StopRequested() answers true. After any failure
 // no new output and no file of the pass is left, and an earlier output is untouched.
 // Nothing of the file is held once it returns.
 PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress);

@@ -34,6 +34,21 @@ std::string OutputIsInput(const std::string& path) {
     return CannotCreateFile(path) + ": It is the input file";
 }
 
+std::string OutputWouldCutInput(const std::string& path, uint64_t offset, uint64_t after) {
+    return CannotCreateFile(path) + ": It is the input, whose text ends at a NUL at byte " +
+           std::to_string(offset) + "; " + std::to_string(after) + " bytes after it would be lost";
+}
+
+std::string TextEndsAtNul(const std::string& name, uint64_t offset, uint64_t after) {
+    return name + ": the text ends at a NUL at byte " + std::to_string(offset) + "; " +
+           std::to_string(after) + " bytes after it are not read";
+}
+
+std::string StreamEndsAtNul(const std::string& name, uint64_t offset) {
+    return name + ": the text ends at a NUL at byte " + std::to_string(offset) +
+           "; what follows it is not read";
+}
+
 std::string CannotReadFile(const std::string& path, int error) {
     return "Cannot read file " + path + ": " + std::strerror(error);
 }

@@ -30,6 +30,16 @@ std::string OutputIsNotAFile(const std::string& path);
 // input itself (through a link): writing it would replace the user's list.
 std::string OutputIsInput(const std::string& path);
 
+// "Cannot create file <path>: It is the input, whose text ends at a NUL at byte <offset>;
+// <after> bytes after it would be lost", for an output that would replace its own input
+// read only up to a NUL.
+std::string OutputWouldCutInput(const std::string& path, uint64_t offset, uint64_t after);
+// "<name>: the text ends at a NUL at byte <offset>; <after> bytes after it are not read",
+// a note on an input whose text ended before its end (offsets count from 0).
+std::string TextEndsAtNul(const std::string& name, uint64_t offset, uint64_t after);
+// "<name>: the text ends at a NUL at byte <offset>; what follows it is not read", the same
+// for a stream whose rest is never read.
+std::string StreamEndsAtNul(const std::string& name, uint64_t offset);
 // "Cannot read file <path>: <reason>", the reason from the error number.
 std::string CannotReadFile(const std::string& path, int error);
 

@@ -1,5 +1,7 @@
 #include "dedup/spacing_folder.h"
 
+#include <algorithm>
+
 namespace dedup {
 
 namespace {
@@ -16,7 +18,10 @@ unsigned char At(std::string_view line, size_t i) {
 
 }  // namespace
 
+SpacingFolder::~SpacingFolder() = default;
+
 SpacingFolder::SpacingFolder(LineCollator& collator) {
+    if (collator.ReadsMultiByte()) decoder_ = collator.Clone();
     // A no-break space in UTF-8 reads as one character only where lines read as UTF-8.
     utf8_ = collator.Decoded("\xC2\xA0") == u"\u00A0";
     for (int b = 1; b < 0x100; ++b) {
@@ -35,18 +40,58 @@ size_t SpacingFolder::SpaceAt(std::string_view line, size_t at) const {
     if (b < 0x80 || !utf8_) return spaceBytes_[b] ? 1 : 0;
     const unsigned char b1 = At(line, at + 1), b2 = At(line, at + 2);
     switch (b) {
-        case 0xC2: return b1 == 0x85 || b1 == 0xA0 ? 2 : 0;                     // NEL, NBSP
-        case 0xE1: return b1 == 0x9A && b2 == 0x80 ? 3 : 0;                     // U+1680
-        case 0xE3: return b1 == 0x80 && b2 == 0x80 ? 3 : 0;                     // U+3000
+        case 0xC2:
+            return b1 == 0x85 || b1 == 0xA0 ? 2 : 0;  // NEL, NBSP
+        case 0xE1:
+            return b1 == 0x9A && b2 == 0x80 ? 3 : 0;  // U+1680
+        case 0xE3:
+            return b1 == 0x80 && b2 == 0x80 ? 3 : 0;  // U+3000
         case 0xE2:
-            if (b1 == 0x81) return b2 == 0x9F ? 3 : 0;                          // U+205F
+            if (b1 == 0x81) return b2 == 0x9F ? 3 : 0;  // U+205F
             if (b1 != 0x80) return 0;
             return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
+std::optional<std::string_view> SpacingFolder::FoldDecoded(std::string_view line,
+                                                           std::string& out) const {
+    const std::optional<std::u16string_view> text = decoder_->DecodedWithOffsets(line, offsets_);
+    if (!text) return std::nullopt;
+    out.clear();
+    bool changed = false;
+    bool pending = false;
+    for (size_t u = 0; u < text->size();) {
+        // The character's units, and its bytes up to the next character's.
+        size_t next = u + 1;
+        while (next < text->size() && offsets_[next] == offsets_[u]) ++next;
+        const int32_t begin = u == 0 ? 0 : offsets_[u];
+        const int32_t end =
+            next < text->size() ? offsets_[next] : static_cast<int32_t>(line.size());
+        if (begin < 0 || end < begin || static_cast<size_t>(end) > line.size()) return std::nullopt;
+        const std::string_view bytes = line.substr(begin, end - begin);
+        const char16_t c = (*text)[u];
+        if (next == u + 1 && IsWhiteSpace(c) && c != '\r' && c != '\n') {
+            changed |= out.empty() || bytes != " " || pending;
+            pending = true;
+        } else {
+            if (pending && !out.empty()) out.push_back(' ');
+            pending = false;
+            out.append(bytes);
+        }
+        u = next;
+    }
+    changed |= pending;
+    return changed ? std::string_view(out) : line;
+}
+
 std::string_view SpacingFolder::Fold(std::string_view line, std::string& out) const {
+    // Bytes below 0x80 are ASCII in every multi-byte set read here, and never a trail byte
+    // that could be white space: only lines with others need decoding.
+    if (decoder_ && std::any_of(line.begin(), line.end(), [](char b) { return b & 0x80; })) {
+        if (const std::optional<std::string_view> folded = FoldDecoded(line, out)) return *folded;
+    }
     out.clear();
     bool changed = false;
     bool pending = false;  // a run of white space since the last character written

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,17 @@ public:
     void AppendSortKey(std::string_view line, std::string& out);
 
     // The text of line as the collation reads it (of its first kMaxCollatedBytes).
-    std::u16string Decoded(std::string_view line) {
-        return std::u16string(Decode(line, first_));
-    }
+    std::u16string Decoded(std::string_view line) { return std::u16string(Decode(line, first_)); }
+
+    // True when lines are read in a multi-byte character set other than UTF-8 (Shift JIS,
+    // GB18030, Big5, EUC-JP), where a byte alone says nothing of the character it is part of.
+    bool ReadsMultiByte() const;
+
+    // The text of line as a multi-byte character set reads it (ReadsMultiByte), whole, with
+    // the offset in line of the character each unit comes from (a character of two units
+    // has its offset twice). Nothing when the set cannot tell (a line of 2^30 bytes or more).
+    std::optional<std::u16string_view> DecodedWithOffsets(std::string_view line,
+                                                          std::vector<int32_t>& offsets);
 
     // True when pure-ASCII lines may be ordered by AsciiRanks instead of sort keys:
     // comparing the sequences of non-zero ranks of two such lines gives exactly the

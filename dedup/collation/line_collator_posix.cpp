@@ -97,9 +97,8 @@ std::u16string_view ByTable(const CollationRanks::ByteTable& table, std::string_
 // The line through a converter; buffer holds size() + 1 units.
 std::u16string_view Convert(UConverter* converter, std::string_view line, std::u16string& buffer) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length =
-        ucnv_toUChars(converter, buffer.data(), static_cast<int32_t>(buffer.size()), line.data(),
-                      static_cast<int32_t>(line.size()), &status);
+    int32_t length = ucnv_toUChars(converter, buffer.data(), static_cast<int32_t>(buffer.size()),
+                                   line.data(), static_cast<int32_t>(line.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR || status == U_MEMORY_ALLOCATION_ERROR)
         ThrowOutOfResources();
     if (U_FAILURE(status)) length = 0;
@@ -111,7 +110,9 @@ std::u16string_view Convert(UConverter* converter, std::string_view line, std::u
 template <typename Piece>
 void InPieces(std::string_view text, Piece piece) {
     constexpr size_t kPiece = size_t{1} << 30;
-    const auto starts = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80; };
+    const auto starts = [&](size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    };
     while (text.size() > kPiece) {
         // A sequence is at most four bytes: with no start among the last four, the byte
         // at kPiece belongs to none.
@@ -219,8 +220,7 @@ LineCollator::LineCollator(std::string_view posixLocaleName) : platform_(new Pla
         shared_ = fresh;
         if (eightBit) fresh->bytes = ByteTableOf(converter.getAlias(), locale.charset);
         if (eightBitLegacy) {
-            fresh->legacyBytes =
-                ByteTableOf(legacy.getAlias(), "CP" + std::to_string(legacyPage));
+            fresh->legacyBytes = ByteTableOf(legacy.getAlias(), "CP" + std::to_string(legacyPage));
         }
         BuildAsciiFastPath();
         fresh->asciiFastPath = asciiFastPath_;
@@ -255,7 +255,8 @@ const CollationRanks* LineCollator::Ranks() {
     if (!shared_->ranksBuilt) {
         if (!platform_->converter.isValid()) {
             const CollationRanks::ByteTable* bytes = shared_->bytes ? &*shared_->bytes : nullptr;
-            shared_->ranks = CoveringAscii(ReadCollationRanks(platform_->collator.getAlias(), bytes));
+            shared_->ranks =
+                CoveringAscii(ReadCollationRanks(platform_->collator.getAlias(), bytes));
         }
         shared_->ranksBuilt = true;
     }
@@ -269,7 +270,8 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
     // gives two; size() + 1 units are always enough.
     if (buffer.size() < line.size() + 4) buffer.resize(line.size() + 4);
     if (shared_->bytes) return ByTable(*shared_->bytes, line, buffer);
-    if (platform_->converter.isValid()) return Convert(platform_->converter.getAlias(), line, buffer);
+    if (platform_->converter.isValid())
+        return Convert(platform_->converter.getAlias(), line, buffer);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
     int32_t substituted = 0;
@@ -284,6 +286,30 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
         if (platform_->legacy.isValid()) return Convert(platform_->legacy.getAlias(), line, buffer);
     }
     return {buffer.data(), static_cast<size_t>(length)};
+}
+
+bool LineCollator::ReadsMultiByte() const {
+    return platform_->converter.isValid();
+}
+
+std::optional<std::u16string_view> LineCollator::DecodedWithOffsets(std::string_view line,
+                                                                    std::vector<int32_t>& offsets) {
+    if (!platform_->converter.isValid() || line.size() >= (size_t{1} << 30)) return std::nullopt;
+    UConverter* converter = platform_->converter.getAlias();
+    // A byte gives at most two units (a character beyond the basic plane, or a substitute).
+    const size_t room = 2 * line.size() + 4;
+    if (first_.size() < room) first_.resize(room);
+    offsets.resize(room);
+    ucnv_resetToUnicode(converter);
+    UChar* target = first_.data();
+    const char* source = line.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &target, first_.data() + room, &source, line.data() + line.size(),
+                   offsets.data(), true, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const size_t units = static_cast<size_t>(target - first_.data());
+    offsets.resize(units);
+    return std::u16string_view(first_.data(), units);
 }
 
 int LineCollator::Compare(std::string_view a, std::string_view b) {

@@ -113,6 +113,16 @@ std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& 
     return {buffer.data(), static_cast<size_t>(length)};
 }
 
+// Lines read as UTF-8 or in the ANSI code page, where every byte is a character.
+bool LineCollator::ReadsMultiByte() const {
+    return false;
+}
+
+std::optional<std::u16string_view> LineCollator::DecodedWithOffsets(std::string_view,
+                                                                    std::vector<int32_t>&) {
+    return std::nullopt;
+}
+
 int LineCollator::Compare(std::string_view a, std::string_view b) {
     if (a.size() > kMaxCollatedBytes || b.size() > kMaxCollatedBytes) return CompareLong(a, b);
     const std::u16string_view first = Decode(a, first_);

@@ -10,14 +10,18 @@ namespace dedup {
 
 namespace {
 
-// Bytes of a wide file read and decoded at a time.
+// Bytes of a wide file read and decoded at a time: whole units of any width, so that a
+// zero unit is always found within one piece.
 constexpr size_t kPiece = size_t{256} << 10;
 // The longest mark.
 constexpr size_t kMarkBytes = 4;
 
+static_assert(kEncodingSniffBytes % 4 == 0 && kEncodingSniffBytes >= kMarkBytes);
+
 }  // namespace
 
-TextInput::TextInput(InputFile& file, TextEncoding unmarked) : file_(file), unmarked_(unmarked) {
+TextInput::TextInput(InputFile& file, std::optional<TextEncoding> unmarked)
+    : file_(file), unmarked_(unmarked) {
     CatchingOutOfMemory([&] {
         ReadStart();
         size_ = file_.Size() - mark_.length;
@@ -30,37 +34,73 @@ uint64_t TextInput::Size() const {
     if (!IsWideEncoding(mark_.encoding)) return size_;
     if (decodedSize_ != 0) return decodedSize_ - 1;
     const double perByte = rawRead_ != 0 ? static_cast<double>(made_) / rawRead_ : 1.0;
-    return made_ + static_cast<uint64_t>(static_cast<double>(size_ - std::min(rawRead_, size_)) *
-                                         perByte);
+    return made_ +
+           static_cast<uint64_t>(static_cast<double>(size_ - std::min(rawRead_, size_)) * perByte);
 }
 
-// Reads the first bytes, keeps what follows the mark as text to hand out.
+uint64_t TextInput::FileBytesAfterNul() const {
+    if (!nulAt_) return 0;
+    const uint64_t end = *nulAt_ + CodeUnitBytes(mark_.encoding);
+    return file_.Size() - std::min(end, file_.Size());
+}
+
+// Reads the first bytes, keeps what follows the mark as text to hand out. Without a mark
+// and without an encoding named, the first bytes tell whether the text is wide.
 void TextInput::ReadStart() {
-    char start[kMarkBytes];
+    char start[kEncodingSniffBytes];
     size_t got = 0;
-    while (got < kMarkBytes) {
-        const size_t more = file_.Read(start + got, kMarkBytes - got);
+    while (got < sizeof start) {
+        const size_t more = file_.Read(start + got, sizeof start - got);
         if (more == 0) break;
         got += more;
     }
+    filePosition_ = got;
+    nulAt_.reset();
+    ended_ = got < sizeof start;
     mark_ = FindTextMark(std::string_view(start, got));
-    if (mark_.encoding == TextEncoding::Unmarked) mark_.encoding = unmarked_;
+    if (mark_.encoding == TextEncoding::Unmarked) {
+        mark_.encoding =
+            unmarked_ ? *unmarked_ : SniffUnmarkedWide(std::string_view(start, got), ended_);
+    }
     decoded_.clear();
     handedOut_ = 0;
-    ended_ = got < kMarkBytes;
+    rawRead_ = 0;
+    made_ = 0;
+    decodedSize_ = 0;
     if (IsWideEncoding(mark_.encoding)) {
         decoder_ = std::make_unique<WideDecoder>(mark_.encoding);
         raw_.assign(start + mark_.length, got - mark_.length);
-        decoded_.resize(WideDecoder::MaxOutput(raw_.size()));
-        size_t made = decoder_->Decode(raw_.data(), raw_.size(), decoded_.data());
-        if (ended_) made += decoder_->Finish(decoded_.data() + made);
-        decoded_.resize(made);
-        rawRead_ = raw_.size();
-        made_ = made;
-        if (ended_) decodedSize_ = made_ + 1;
+        DecodeRaw();
     } else {
-        decoded_.assign(start + mark_.length, got - mark_.length);
+        const size_t text = got - mark_.length;
+        decoded_.assign(start + mark_.length, CutAtNul(start + mark_.length, text, mark_.length));
     }
+}
+
+size_t TextInput::CutAtNul(const char* bytes, size_t size, uint64_t offset) {
+    const void* nul = std::memchr(bytes, '\0', size);
+    if (nul == nullptr) return size;
+    const size_t before = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    nulAt_ = offset + before;
+    ended_ = true;
+    return before;
+}
+
+void TextInput::DecodeRaw() {
+    const size_t zero = FindZeroUnit(raw_, CodeUnitBytes(mark_.encoding));
+    if (zero != std::string::npos) {
+        nulAt_ = mark_.length + rawRead_ + zero;
+        ended_ = true;
+        raw_.resize(zero);
+    }
+    const size_t kept = decoded_.size();
+    decoded_.resize(kept + WideDecoder::MaxOutput(raw_.size()));
+    size_t made = decoder_->Decode(raw_.data(), raw_.size(), decoded_.data() + kept);
+    if (ended_) made += decoder_->Finish(decoded_.data() + kept + made);
+    decoded_.resize(kept + made);
+    rawRead_ += raw_.size();
+    made_ += made;
+    if (ended_) decodedSize_ = made_ + 1;
 }
 
 bool TextInput::DecodePiece(const WorkTick& waiting) {
@@ -75,18 +115,12 @@ bool TextInput::DecodePiece(const WorkTick& waiting) {
         }
         got += more;
     }
+    filePosition_ += got;
+    raw_.resize(got);
     // What is left of decoded_ stays in front.
     decoded_.erase(0, handedOut_);
     handedOut_ = 0;
-    const size_t kept = decoded_.size();
-    decoded_.resize(kept + WideDecoder::MaxOutput(got));
-    size_t made = decoder_->Decode(raw_.data(), got, decoded_.data() + kept);
-    if (ended_) made += decoder_->Finish(decoded_.data() + kept + made);
-    decoded_.resize(kept + made);
-    raw_.resize(got);
-    rawRead_ += got;
-    made_ += made;
-    if (ended_) decodedSize_ = made_ + 1;
+    DecodeRaw();
     return true;
 }
 
@@ -102,7 +136,10 @@ size_t TextInput::Read(char* into, size_t size, const WorkTick& waiting) {
         if (!CatchingOutOfMemory([&] { return DecodePiece(waiting); })) return given;
     }
     if (ended_) return given;
-    return given + file_.Read(into + given, size - given, waiting);
+    const size_t got = file_.Read(into + given, size - given, waiting);
+    const uint64_t offset = filePosition_;
+    filePosition_ += got;
+    return given + CutAtNul(into + given, got, offset);
 }
 
 void TextInput::Rewind() {

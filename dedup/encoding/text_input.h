@@ -1,11 +1,14 @@
 #pragma once
 // A file's text as the pass reads it: in UTF-8 when the file's byte-order mark says UTF-16
-// or UTF-32 (decoded piece by piece as it is read), else its bytes as they are; the mark
-// itself is never part of the text.
+// or UTF-32 (decoded piece by piece as it is read), or when a file without a mark reads as
+// one of them (SniffUnmarkedWide), else its bytes as they are; the mark itself is never part
+// of the text. The text ends at its first NUL (U+0000 in wide text): nothing after it is
+// read, and NulAt tells where it stood.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dedup/encoding/text_encoding.h"
@@ -18,16 +21,24 @@ namespace dedup {
 class TextInput {
 public:
     // Reads the mark at the start of file (opened, at its start), and for wide text the
-    // first piece. Text without a mark is in unmarked (a wide encoding, or Unmarked for
-    // the bytes as they are). Throws as InputFile::Read, and EOutOfResources "Unable to
-    // insert a line" when memory runs out.
-    explicit TextInput(InputFile& file, TextEncoding unmarked = TextEncoding::Unmarked);
+    // first piece. Text without a mark is in unmarked when it is given (a wide encoding, or
+    // Unmarked for the bytes as they are: a character set the caller named); else in the
+    // wide encoding its first bytes show (SniffUnmarkedWide), else the bytes as they are.
+    // Throws as InputFile::Read, and EOutOfResources "Unable to insert a line" when memory
+    // runs out.
+    explicit TextInput(InputFile& file, std::optional<TextEncoding> unmarked = std::nullopt);
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
 
     TextEncoding Encoding() const { return mark_.encoding; }
     // True when the file begins with the encoding's mark.
     bool HasMark() const { return mark_.length != 0; }
+
+    // Once reading has come to a NUL (a zero code unit in wide text) before the file's
+    // end: its offset in the file. The text ended there; the file's FileBytesAfterNul bytes
+    // after it are not read.
+    const std::optional<uint64_t>& NulAt() const { return nulAt_; }
+    uint64_t FileBytesAfterNul() const;
 
     // The text's size in bytes: exact for text read as it is (what the file held when it
     // was opened, less the mark), and for wide text once it has been read to its end;
@@ -49,9 +60,14 @@ private:
     void ReadStart();
     // Reads and decodes the next piece of a wide file into decoded_; false at its end.
     bool DecodePiece(const WorkTick& waiting);
+    // Decodes raw_ (the file's bytes from rawRead_ on) onto decoded_, up to a zero unit.
+    void DecodeRaw();
+    // Cuts the unmarked text bytes (that stood at the file's offset) at a NUL; returns the
+    // bytes before it.
+    size_t CutAtNul(const char* bytes, size_t size, uint64_t offset);
 
     InputFile& file_;
-    const TextEncoding unmarked_;
+    const std::optional<TextEncoding> unmarked_;
     TextMark mark_;
     uint64_t size_ = 0;         // text read as it is: exact; wide text: the file's bytes
     uint64_t rawRead_ = 0;      // wide text: the file's bytes decoded since the start
@@ -61,7 +77,9 @@ private:
     std::string raw_;                       // the file's bytes of the piece being decoded
     std::string decoded_;                   // text read from the file, not yet handed out
     size_t handedOut_ = 0;                  // of decoded_
-    bool ended_ = false;                    // the file is read to its end
+    bool ended_ = false;                    // the file is read to its end, or to a NUL
+    uint64_t filePosition_ = 0;             // bytes read from the file
+    std::optional<uint64_t> nulAt_;
 };
 
 }  // namespace dedup

@@ -52,8 +52,8 @@ std::vector<RulesCase> Cases() {
 std::vector<LineRules> AllRules() {
     std::vector<LineRules> all;
     for (int bits = 0; bits < 32; ++bits) {
-        all.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
-                       (bits & 16) != 0});
+        all.push_back(
+            {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0});
     }
     return all;
 }
@@ -84,7 +84,8 @@ TEST_P(PassRulesTest, EveryRuleAndModeInMemoryAndOnDiskMatchesTheModel) {
             for (const LineRules& rules : AllRules()) {
                 const std::string expected = reference::ExpectedRuledOutput(c.input, mode, rules);
                 for (const bool onDisk : {false, true}) {
-                    PassOptions options = onDisk ? testing::ExternalOptions(0, 24, 2) : PassOptions{};
+                    PassOptions options =
+                        onDisk ? testing::ExternalOptions(0, 24, 2) : PassOptions{};
                     options.rules = rules;
                     RunDedupPass(input, mode, progress, options);
                     EXPECT_EQ(ReadFile(output), expected)
@@ -102,9 +103,8 @@ TEST_P(PassRulesTest, RandomListsMatchTheModel) {
     TempDir dir;
     testing::NullProgress progress;
     const std::string input = dir / "list.txt", output = dir / "list_out.txt";
-    const std::vector<std::string> pieces{"a", "A", "b", "B", "ё", "Ё", "е",
-                                          " ", "  ", "	", " ", "　", "-", "é",
-                                          "é", "ss", "ß", "Ã", "1"};
+    const std::vector<std::string> pieces{"a", "A",  "b", "B", "ё", "Ё",  "е", " ", "  ", "	",
+                                          " ", "　", "-", "é", "é", "ss", "ß", "Ã", "1"};
     const std::vector<std::string> ends{"\n", "\r\n", "\r"};
     std::mt19937 random(11);
     for (int round = 0; round < 150; ++round) {
@@ -118,7 +118,8 @@ TEST_P(PassRulesTest, RandomListsMatchTheModel) {
         }
         WriteFile(input, text);
         const LineRules rules = AllRules()[std::uniform_int_distribution<size_t>(0, 31)(random)];
-        const DedupMode mode = static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 2)(random));
+        const DedupMode mode =
+            static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 2)(random));
         const std::string expected = reference::ExpectedRuledOutput(text, mode, rules);
         for (const bool onDisk : {false, true}) {
             PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
@@ -208,8 +209,7 @@ TEST_F(PassRulesFilesTest, LineEndOutputPlaceAndEncodingOfCounts) {
     PassOptions wide;
     wide.rules.count = true;
     const std::string utf16(std::string("\xFF\xFE", 2) + std::string("b\0\n\0b\0\n\0", 8));
-    EXPECT_EQ(Run(utf16, wide),
-              std::string("\xFF\xFE", 2) + std::string("2\0\t\0b\0\r\0\n\0", 10));
+    EXPECT_EQ(Run(utf16, wide), std::string("\xFF\xFE", 2) + std::string("2\0\t\0b\0\r\0\n\0", 10));
 }
 
 // White space is what the charset reads as white space: a no-break space of KOI8-R is
@@ -219,12 +219,59 @@ TEST_F(PassRulesFilesTest, WhiteSpaceAsTheCharsetReadsIt) {
     PassOptions koi8;
     koi8.encoding = "KOI8-R";
     koi8.rules.ignoreSpacing = true;
-    EXPECT_EQ(Run("a\x9A" "b\na b\n", koi8), "a\x9A" "b\r\n");
+    EXPECT_EQ(Run("a\x9A"
+                  "b\na b\n",
+                  koi8),
+              "a\x9A"
+              "b\r\n");
 
     PassOptions utf8;
     utf8.rules.ignoreSpacing = true;
-    EXPECT_EQ(Run("a\xA0" "b\na b\n", utf8).size(), std::string("a b\r\na\xA0" "b\r\n").size());
-    EXPECT_EQ(Run("a\xC2\xA0" "b\na b\n", utf8), "a\xC2\xA0" "b\r\n");
+    EXPECT_EQ(Run("a\xA0"
+                  "b\na b\n",
+                  utf8)
+                  .size(),
+              std::string("a b\r\na\xA0"
+                          "b\r\n")
+                  .size());
+    EXPECT_EQ(Run("a\xC2\xA0"
+                  "b\na b\n",
+                  utf8),
+              "a\xC2\xA0"
+              "b\r\n");
+}
+
+// In a multi-byte character set white space is read character by character: the
+// ideographic space (and GB18030's four-byte no-break space) is white space, and bytes
+// that only look like a space from the middle of a character never are.
+TEST_F(PassRulesFilesTest, WhiteSpaceOfMultiByteCharacterSets) {
+    struct Set {
+        const char* name;
+        std::string space;  // U+3000, or another white space of the set
+    };
+    const Set sets[] = {
+        {"SHIFT_JIS", "\x81\x40"}, {"CP932", "\x81\x40"},           {"EUC-JP", "\xA1\xA1"},
+        {"GB18030", "\xA1\xA1"},   {"GB18030", "\x81\x30\x84\x32"}, {"CP936", "\xA1\xA1"},
+        {"BIG5", "\xA1\x40"},
+    };
+    for (const Set& set : sets) {
+        if (!IsKnownEncoding(set.name))
+            GTEST_SKIP() << "lines are UTF-8 or the ANSI code page here";
+        PassOptions options;
+        options.encoding = set.name;
+        options.rules.ignoreSpacing = true;
+        const std::string& space = set.space;
+        EXPECT_EQ(Run("a" + space + "b\na b\n", options), "a" + space + "b\r\n") << set.name;
+        EXPECT_EQ(Run(space + "a" + space + space + "\na\n", options),
+                  space + "a" + space + space + "\r\n")
+            << set.name;
+    }
+    // Shift JIS 81 81 is one character and 40 is "@": no space stands between them.
+    PassOptions sjis;
+    sjis.encoding = "SHIFT_JIS";
+    sjis.rules.ignoreSpacing = true;
+    sjis.lineEnd = LineEnd::Lf;
+    EXPECT_EQ(Run("\x81\x81\x40x\n\x81\x81 x\n", sjis), "\x81\x81 x\n\x81\x81\x40x\n");
 }
 
 #ifndef _WIN32
@@ -240,7 +287,8 @@ TEST_F(PassRulesFilesTest, AnOutputThatIsNoFileIsRefused) {
             RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
             ADD_FAILURE() << path << " taken";
         } catch (const EFCreateError& error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot create file " + path + ": It is not a regular file");
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot create file " + path + ": It is not a regular file");
         }
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);

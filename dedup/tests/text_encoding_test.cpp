@@ -2,6 +2,8 @@
 // are read as the same lines in UTF-8 would be, and the output is written back in kind.
 // The expected bytes are encoded here, by hand, not by the code under test.
 
+#include "dedup/encoding/text_encoding.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "dedup/dedup_pass.h"
-#include "dedup/encoding/text_encoding.h"
 #include "dedup/encoding/wide_decoder.h"
 #include "test_files.h"
 
@@ -27,8 +28,10 @@ std::string Encode(const std::u32string& text, TextEncoding encoding) {
     std::string out;
     const auto unit16 = [&](char32_t u) {
         const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-        if (encoding == TextEncoding::Utf16Le) out += {low, high};
-        else out += {high, low};
+        if (encoding == TextEncoding::Utf16Le)
+            out += {low, high};
+        else
+            out += {high, low};
     };
     for (const char32_t c : text) {
         switch (encoding) {
@@ -196,8 +199,8 @@ TEST(WideDecoderTest, PiecesCutAnywhereDecodeAsTheWhole) {
             return out;
         };
         const std::string whole = decode(0);
-        EXPECT_EQ(whole, Encode(U"plain ascii run\nЁлка 😀 \uFFFDx\uFFFD tail\uFFFD",
-                                TextEncoding::Utf8));
+        EXPECT_EQ(whole,
+                  Encode(U"plain ascii run\nЁлка 😀 \uFFFDx\uFFFD tail\uFFFD", TextEncoding::Utf8));
         for (size_t cut = 1; cut < wide.size(); ++cut)
             ASSERT_EQ(decode(cut), whole) << "cut at " << cut;
     }
@@ -239,7 +242,8 @@ TEST(MarkedTextOrder, Utf16OnDiskBarFollowsTheText) {
     TempDir dir;
     std::u32string list;
     for (int k = 0; k < 30000; ++k) list += U"漢字かな" + std::u32string(1, U'a' + k % 26) + U"\n";
-    for (int k = 0; k < 600000; ++k) list += U"ascii line " + std::u32string(1, U'a' + k % 26) + U"\n";
+    for (int k = 0; k < 600000; ++k)
+        list += U"ascii line " + std::u32string(1, U'a' + k % 26) + U"\n";
     WriteFile(dir / "list.txt", kLe + Le(list));
     RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress,
                  testing::ExternalOptions(1 << 20, 256 << 10, 4));
@@ -309,7 +313,11 @@ TEST(NamedEncoding, ReadsTextWithoutAMarkInTheNamedEncoding) {
     EXPECT_EQ(run(Le(U"b\na\nb\n"), "UTF-16LE"), Le(U"a\r\nb\r\n"));
     EXPECT_EQ(run(Encode(U"b\na\n", TextEncoding::Utf32Be), "utf-32be"),
               Encode(U"a\r\nb\r\n", TextEncoding::Utf32Be));
-    EXPECT_EQ(run("\xEF\xBB\xBF" "b\na\n", "UTF-16LE"), "\xEF\xBB\xBF" "a\r\nb\r\n");
+    EXPECT_EQ(run("\xEF\xBB\xBF"
+                  "b\na\n",
+                  "UTF-16LE"),
+              "\xEF\xBB\xBF"
+              "a\r\nb\r\n");
 
     // KOI8-R: я is 0xD1, Я 0xF1, а 0xC1 — read as CP1252 they would sort as Ñ, ñ, Á.
     if (!IsKnownEncoding("KOI8-R")) GTEST_SKIP() << "no KOI8-R converter here";
@@ -321,6 +329,174 @@ TEST(NamedEncoding, KnowsWideNamesAndThePlatformsCharacterSets) {
         EXPECT_TRUE(IsKnownEncoding(name)) << name;
     for (const char* name : {"", "UTF-16", "no-such-encoding"})
         EXPECT_FALSE(IsKnownEncoding(name)) << name;
+}
+
+}  // namespace
+}  // namespace dedup
+
+namespace dedup {
+namespace {
+
+// Text without a mark that a text editor would open as UTF-16 or UTF-32, and text it
+// would leave as bytes.
+struct SniffCase {
+    const char* name;
+    std::string start;
+    bool whole;
+    TextEncoding expected;
+};
+
+void PrintTo(const SniffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Units16(std::initializer_list<char32_t> units, TextEncoding encoding) {
+    std::string out;
+    for (const char32_t unit : units) out += Encode(std::u32string(1, unit), encoding);
+    return out;
+}
+
+const SniffCase kSniffCases[] = {
+    {"Utf16Le", Encode(U"pear\napple\npear\n", TextEncoding::Utf16Le), true, TextEncoding::Utf16Le},
+    {"Utf16Be", Encode(U"pear\r\napple\r\n", TextEncoding::Utf16Be), true, TextEncoding::Utf16Be},
+    {"Utf32Le", Encode(U"pear\napple\n", TextEncoding::Utf32Le), true, TextEncoding::Utf32Le},
+    {"Utf32Be", Encode(U"pear\rapple", TextEncoding::Utf32Be), true, TextEncoding::Utf32Be},
+    {"CyrillicHasNoZeroBytes", Encode(U"груша\nяблоко", TextEncoding::Utf16Le), true,
+     TextEncoding::Utf16Le},
+    {"TabsAndPairedSurrogates", Encode(U"a\tb\n\U0001F34E\n", TextEncoding::Utf16Be), true,
+     TextEncoding::Utf16Be},
+    {"HighSurrogateCutAtThePartsEnd", Units16({u'a', u'\n', 0xD83C}, TextEncoding::Utf16Le), false,
+     TextEncoding::Utf16Le},
+    {"HighSurrogateAtTheFilesEnd", Units16({u'a', u'\n', 0xD83C}, TextEncoding::Utf16Le), true,
+     TextEncoding::Unmarked},
+    {"LowSurrogateAlone", Units16({u'a', u'\n', 0xDC00, u'b'}, TextEncoding::Utf16Le), true,
+     TextEncoding::Unmarked},
+    {"NoLineEnd", Encode(U"pear apple", TextEncoding::Utf16Le), true, TextEncoding::Unmarked},
+    {"HalfAUnitAtTheEnd", Encode(U"a\nb\n", TextEncoding::Utf16Le) + "c", true,
+     TextEncoding::Unmarked},
+    {"AZeroUnit", Encode(U"a\n", TextEncoding::Utf16Le) + std::string(2, '\0'), true,
+     TextEncoding::Unmarked},
+    {"AControlCharacter", Encode(U"a\x01\nb\n", TextEncoding::Utf16Le), true,
+     TextEncoding::Unmarked},
+    {"AC1ControlCharacter", Encode(U"a\u0085\nb\n", TextEncoding::Utf16Le), true,
+     TextEncoding::Unmarked},
+    {"BytesWithANul", std::string("alpha\nbeta\0gamma\ndelta\n", 23), true, TextEncoding::Unmarked},
+    {"EvenBytesWithANul", std::string("alpha\nbeta\0gamma\ndelta\n\n", 24), true,
+     TextEncoding::Unmarked},
+    {"PlainText", "pear\napple\n", true, TextEncoding::Unmarked},
+    {"Empty", "", true, TextEncoding::Unmarked},
+};
+
+class SniffTest : public ::testing::TestWithParam<SniffCase> {};
+
+TEST_P(SniffTest, TellsWideTextFromBytes) {
+    const SniffCase& c = GetParam();
+    EXPECT_EQ(SniffUnmarkedWide(c.start, c.whole), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SniffTest, ::testing::ValuesIn(kSniffCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An unmarked wide file is read exactly as with its encoding named: the same lines, the
+// output in that encoding without a mark; one named character set is never second-guessed.
+TEST(UnmarkedWideText, ReadsAsWithTheEncodingNamed) {
+    ScopedLocale locale("ru_RU.UTF-8");
+    TempDir dir;
+    testing::NullProgress progress;
+    const auto run = [&](const std::string& content, const char* encoding) {
+        WriteFile(dir / "list.txt", content);
+        PassOptions options;
+        options.encoding = encoding;
+        RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
+        return ReadFile(dir / "list_out.txt");
+    };
+    // Longer than the part the encoding is told from, its first line end well into it.
+    const std::u32string text = std::u32string(200, U'ж') + U"\nгруша\nЯблоко\nгруша\n" +
+                                std::u32string(300, U'ё') + U"\nяблоко";
+    for (const TextEncoding encoding : {TextEncoding::Utf16Le, TextEncoding::Utf16Be,
+                                        TextEncoding::Utf32Le, TextEncoding::Utf32Be}) {
+        const std::string named = encoding == TextEncoding::Utf16Le   ? "UTF-16LE"
+                                  : encoding == TextEncoding::Utf16Be ? "UTF-16BE"
+                                  : encoding == TextEncoding::Utf32Le ? "UTF-32LE"
+                                                                      : "UTF-32BE";
+        const std::string content = Encode(text, encoding);
+        const std::string expected = run(content, named.c_str());
+        ASSERT_EQ(expected.find(Encode(U"груша\r\n", encoding)), 0u) << named;
+        EXPECT_TRUE(run(content, "") == expected) << named;
+    }
+    // Named as bytes: the text ends at its first zero byte, after "p".
+    EXPECT_EQ(run(Encode(U"pear\napple\n", TextEncoding::Utf16Le), "UTF-8"), "p\r\n");
+}
+
+// A NUL ends the text wherever it stands: the pass says where, and how much of the file is
+// left unread; a file whose text runs to its end says nothing.
+struct NulCase {
+    const char* name;
+    std::string content;
+    const char* encoding;
+    std::string output;
+    std::optional<uint64_t> nulAt;
+    uint64_t bytesAfter;
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const NulCase kNulCases[] = {
+    {"Bytes", std::string("alpha\nbeta\0gamma\ndelta\n", 23), "", "alpha\r\nbeta\r\n", 10, 12},
+    {"BytesNulLast", std::string("b\na\n\0", 5), "", "a\r\nb\r\n", 4, 0},
+    {"BytesNulFirst", std::string("\0a\n", 3), "", "", 0, 2},
+    {"NoNul", "b\na\n", "", "a\r\nb\r\n", std::nullopt, 0},
+    {"Utf16LeMarked",
+     "\xFF\xFE" + Encode(U"b\na\n", TextEncoding::Utf16Le) + std::string(2, '\0') +
+         Encode(U"c\n", TextEncoding::Utf16Le),
+     "", "\xFF\xFE" + Encode(U"a\r\nb\r\n", TextEncoding::Utf16Le), 10, 4},
+    {"Utf32BeNamed", Encode(U"b\na\n", TextEncoding::Utf32Be) + std::string(4, '\0') + "abc",
+     "UTF-32BE", Encode(U"a\r\nb\r\n", TextEncoding::Utf32Be), 16, 3},
+    {"Utf16NoNul", Encode(U"\u0444\nb\n", TextEncoding::Utf16Be), "UTF-16BE",
+     Encode(U"b\r\n\u0444\r\n", TextEncoding::Utf16Be), std::nullopt, 0},
+};
+
+class NulTest : public ::testing::TestWithParam<NulCase> {};
+
+TEST_P(NulTest, SaysWhereTheTextEndedInMemoryAndOnDisk) {
+    const NulCase& c = GetParam();
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    testing::NullProgress progress;
+    WriteFile(dir / "list.txt", c.content);
+    for (PassOptions options : {PassOptions{}, testing::ExternalOptions(1 << 20, 64, 2)}) {
+        options.encoding = c.encoding;
+        const PassResult result =
+            RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
+        EXPECT_EQ(ReadFile(dir / "list_out.txt"), c.output);
+        EXPECT_EQ(result.nulAt, c.nulAt);
+        EXPECT_EQ(result.bytesAfterNul, c.bytesAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NulTest, ::testing::ValuesIn(kNulCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Written over its own input, the lines before a NUL would be all that is left of the
+// file: refused, and nothing changes. Beside it, the output is written.
+TEST(NulTest, AnOutputNeverReplacesAnInputCutAtANul) {
+    ScopedLocale locale("en_US.UTF-8");
+    TempDir dir;
+    const std::string content("alpha\nbeta\0gamma\ndelta\n", 23);
+    WriteFile(dir / "f.txt", content);
+    for (const bool onDisk : {false, true}) {
+        PassOptions options = onDisk ? testing::ExternalOptions(1 << 20, 64, 2) : PassOptions{};
+        options.rules.keepOrder = true;
+        options.outputPath = dir / "f.txt";
+        EXPECT_EQ(testing::PassFailure(dir / "f.txt", options),
+                  "Cannot create file " + dir / "f.txt" +
+                      ": It is the input, whose text ends at a NUL at byte 10; 12 bytes after it "
+                      "would be lost");
+        EXPECT_EQ(ReadFile(dir / "f.txt"), content);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.txt"});
+    }
 }
 
 }  // namespace
