@@ -49,6 +49,10 @@ std::string StreamEndsAtNul(const std::string& name, uint64_t offset) {
            "; what follows it is not read";
 }
 
+std::string UnknownCollationLocale(const std::string& name) {
+    return "the locale " + name + " has no collation here: lines are sorted by the root collation";
+}
+
 std::string CannotReadFile(const std::string& path, int error) {
     return "Cannot read file " + path + ": " + std::strerror(error);
 }

@@ -40,6 +40,9 @@ std::string TextEndsAtNul(const std::string& name, uint64_t offset, uint64_t aft
 // "<name>: the text ends at a NUL at byte <offset>; what follows it is not read", the same
 // for a stream whose rest is never read.
 std::string StreamEndsAtNul(const std::string& name, uint64_t offset);
+// "the locale <name> has no collation here: lines are sorted by the root collation", a
+// note on a locale that the collation does not know (CollationKnowsLocale).
+std::string UnknownCollationLocale(const std::string& name);
 // "Cannot read file <path>: <reason>", the reason from the error number.
 std::string CannotReadFile(const std::string& path, int error);
 

@@ -22,6 +22,12 @@ struct CollationLocale {
 // always the ANSI code page).
 CollationLocale ParseLocaleName(std::string_view posixName);
 
+// False when the platform's collation knows nothing of the locale's language
+// ("xx_YY.UTF-8") and would sort by the root collation in its place without a word. True
+// for every other, and for C and POSIX, whose order is the root collation by design (on
+// Windows, always: the locale is the system's own).
+bool CollationKnowsLocale(std::string_view posixName);
+
 // The same locale with UTF-8 as its character set ("ru_RU.CP1251@euro" gives
 // "ru_RU.UTF-8@euro", "C" gives "C.UTF-8"): the locale of text that is Unicode whatever
 // the locale's own set, as a file with a byte-order mark is.

@@ -1,7 +1,8 @@
 #include <iconv.h>
-#include <unicode/ucnv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,6 +83,20 @@ std::array<bool, 256> UnassignedBytes(const std::string& charset) {
     }
     iconv_close(converter);
     return unassigned;
+}
+
+bool CollationKnowsLocale(std::string_view posixName) {
+    const CollationLocale locale = ParseLocaleName(posixName);
+    if (locale.collationName.empty()) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(locale.collationName.c_str(), &status);
+    if (U_FAILURE(status)) return false;
+    // What ICU found for the name: "root" when it fell back to it for want of any other.
+    const char* valid = ucol_getLocaleByType(collator, ULOC_VALID_LOCALE, &status);
+    const bool known = U_SUCCESS(status) && valid != nullptr && std::string_view(valid) != "root" &&
+                       *valid != '\0';
+    ucol_close(collator);
+    return known;
 }
 
 bool IsKnownCharset(std::string_view charset) {

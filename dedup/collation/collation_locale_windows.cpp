@@ -34,10 +34,15 @@ std::array<bool, 256> UnassignedBytes(const std::string&) {
     return {};  // every byte of an ANSI code page decodes to some character
 }
 
+bool CollationKnowsLocale(std::string_view) {
+    return true;
+}
+
 bool IsKnownCharset(std::string_view charset) {
     std::string folded;
     for (const char c : charset) {
-        if (c != '-' && c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '-' && c != '_')
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return folded == "utf8";
 }

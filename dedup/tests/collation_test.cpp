@@ -91,5 +91,17 @@ TEST(LineCollator, ParsesLocaleNames) {
     EXPECT_EQ(ParseLocaleName("POSIX").charset, "UTF-8");
 }
 
+// A locale the collation knows nothing of is told apart from those whose order is the
+// root collation by design or by their language's rules.
+TEST(LineCollator, KnowsWhichLocalesItHasNoCollationFor) {
+    for (const char* known : {"C", "POSIX", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "ru_RU.CP1251",
+                              "sr_RS.UTF-8@latin", "fr", ""})
+        EXPECT_TRUE(CollationKnowsLocale(known)) << known;
+#ifndef _WIN32
+    for (const char* unknown : {"xx_YY.UTF-8", "zz", "qq_QQ.ISO-8859-1"})
+        EXPECT_FALSE(CollationKnowsLocale(unknown)) << unknown;
+#endif
+}
+
 }  // namespace
 }  // namespace dedup

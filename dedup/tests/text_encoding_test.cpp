@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dedup/dedup_pass.h"
+#include "dedup/encoding/text_end.h"
 #include "dedup/encoding/wide_decoder.h"
 #include "test_files.h"
 
@@ -496,6 +497,60 @@ TEST(NulTest, AnOutputNeverReplacesAnInputCutAtANul) {
                       "would be lost");
         EXPECT_EQ(ReadFile(dir / "f.txt"), content);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.txt"});
+    }
+}
+
+}  // namespace
+}  // namespace dedup
+
+namespace dedup {
+namespace {
+
+// A stream's copy stops at the piece that holds the text's end, in the encoding the
+// pass would read it in; a text without one is taken to the stream's end.
+TEST(TextEndTest, StopsAtThePieceThatHoldsTheTextsEnd) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::optional<TextEncoding> named;
+        std::optional<size_t> end;  // offset of the end, nothing when there is none
+    };
+    std::u32string lines;
+    for (int i = 0; i < 15; ++i) lines += std::u32string(99, U'a') + U"\n";
+    const std::string wide = Encode(lines, TextEncoding::Utf16Le);
+    const Case cases[] = {
+        {"BytesEarly", std::string("a\n\0", 3) + std::string(5000, 'x'), {}, 2},
+        {"BytesLate", std::string(3000, 'x') + std::string(1, '\0') + "y", {}, 3000},
+        {"BytesShort", std::string("a\nb\0", 4), {}, 3},
+        {"BytesNone", std::string(5000, 'x'), {}, {}},
+        {"Utf16Sniffed", wide + wide, {}, {}},
+        {"Utf16SniffedEnds", wide + std::string(2, '\0') + wide, {}, wide.size()},
+        {"Utf16MarkedOddZeroBytes",
+         "\xFF\xFE" + wide + std::string("\0\0", 2),
+         {},
+         wide.size() + 2},
+        {"Utf32Named", Encode(U"ab", TextEncoding::Utf32Be) + std::string(4, '\0'),
+         TextEncoding::Utf32Be, 8},
+        {"NamedBytes", wide, TextEncoding::Unmarked, 1},
+    };
+    for (const Case& c : cases) {
+        for (const size_t piece : {size_t{1}, size_t{100}, size_t{4096}}) {
+            TextEnd end(c.named);
+            size_t taken = 0;
+            bool ended = false;
+            while (taken < c.stream.size() && !ended) {
+                const size_t size = std::min(piece, c.stream.size() - taken);
+                ended = end.Take(c.stream.data() + taken, size);
+                taken += size;
+            }
+            if (!ended) ended = end.Finish();
+            EXPECT_EQ(ended, c.end.has_value()) << c.name << " in pieces of " << piece;
+            if (!c.end) continue;
+            // Not before the end, and no later than the piece that holds it (the
+            // first KiB is held until its encoding is known).
+            EXPECT_GT(taken, *c.end) << c.name << " in pieces of " << piece;
+            EXPECT_LE(taken, std::max(*c.end + 4, kEncodingSniffBytes) + piece) << c.name;
+        }
     }
 }
 
