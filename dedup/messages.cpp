@@ -1,5 +1,6 @@
 #include "dedup/messages.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,10 @@ namespace dedup::messages {
 
 std::string CannotOpenFile(const std::string& path) {
     return "Cannot open file " + path;
+}
+
+std::string CannotOpenFile(const std::string& path, int error) {
+    return CannotOpenFile(path) + ": " + std::strerror(error);
 }
 
 std::string CannotCreateFile(const std::string& path) {
@@ -19,7 +24,7 @@ std::string CannotCreateFile(const std::string& path, int error) {
 }
 
 std::string InputIsFolder(const std::string& path) {
-    return CannotOpenFile(path) + ": It is a folder";
+    return CannotOpenFile(path, EISDIR);
 }
 
 std::string InputIsNotAFile(const std::string& path) {

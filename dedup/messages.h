@@ -10,7 +10,12 @@ namespace dedup::messages {
 // "Cannot open file <path>"
 std::string CannotOpenFile(const std::string& path);
 
-// "Cannot open file <path>: It is a folder", for a folder named where a list was expected.
+// "Cannot open file <path>: <reason>", the reason from the error number ("No such file or
+// directory", "Permission denied").
+std::string CannotOpenFile(const std::string& path, int error);
+
+// "Cannot open file <path>: Is a directory" (the system's text for EISDIR, as the create
+// failure says it), for a folder named where a list was expected.
 std::string InputIsFolder(const std::string& path);
 
 // "Cannot open file <path>: It is not a regular file", for a device, a FIFO or a socket.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -131,25 +132,32 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultMatrixTest,
     ::testing::Values(
         FaultCase{"InputMissing", [](const TempDir& d) { return d / "missing.txt"; },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: No such file or directory", Outcome::kEarlierKept},
         FaultCase{"InputIsDirectory",
                   [](const TempDir& d) {
                       mkdir((d / "folder.txt").c_str(), 0755);
                       return d / "folder.txt";
                   },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: Is a directory", Outcome::kEarlierKept},
         FaultCase{"InputIsFifo",
                   [](const TempDir& d) {
                       mkfifo((d / "pipe.txt").c_str(), 0644);
                       return d / "pipe.txt";
                   },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: It is not a regular file", Outcome::kEarlierKept},
         FaultCase{"InputIsDevice",
                   [](const TempDir& d) {
                       EXPECT_EQ(symlink("/dev/zero", (d / "zero.txt").c_str()), 0);
                       return d / "zero.txt";
                   },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: It is not a regular file", Outcome::kEarlierKept},
+        FaultCase{"InputPathTooLong",
+                  [](const TempDir& d) {
+                      std::string path = d.path();
+                      while (path.size() <= PATH_MAX) path += "/" + std::string(200, 'f');
+                      return path + "/list.txt";
+                  },
+                  "Cannot open file {in}: File name too long", Outcome::kNoOutput},
         FaultCase{"OutputNameIsDirectory",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", "b\na\n");
@@ -165,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Cannot create file {out}: File name too long", Outcome::kNoOutput},
         FaultCase{"InputFolderMissing", [](const TempDir& d) { return d / "gone/list.txt"; },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: No such file or directory", Outcome::kEarlierKept},
         FaultCase{"DiskFull",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", ManyLines(200000));
@@ -251,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InputFirst, AMissingInputIsReportedWhereNothingCanBeCreated) {
     ScopedLocale locale("en_US.UTF-8");
     EXPECT_EQ(PassFailure("/proc/nembrel-missing.txt"),
-              "Cannot open file /proc/nembrel-missing.txt");
+              "Cannot open file /proc/nembrel-missing.txt: No such file or directory");
 }
 
 // A name too long for the folder fails as the output is created, before the pass reads

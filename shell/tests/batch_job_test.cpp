@@ -230,8 +230,8 @@ TEST(BatchJobTest, WithTheCorePassWhatIsNotAFileFailsAndLeavesNothing) {
     std::vector<std::string> messages;
     for (const shell::FileFailure& failure : outcome.failures) messages.push_back(failure.message);
     std::vector<std::string> expected = {
-        "Cannot open file " + (dir / "folder") + ": It is a folder",
-        "Cannot open file " + (dir / "missing.txt")};
+        "Cannot open file " + (dir / "folder") + ": Is a directory",
+        "Cannot open file " + (dir / "missing.txt") + ": No such file or directory"};
 #ifndef _WIN32
     expected.push_back("Cannot open file " + (dir / "fifo") + ": It is not a regular file");
 #endif
