@@ -39,6 +39,14 @@ std::string OutputIsInput(const std::string& path) {
     return CannotCreateFile(path) + ": It is the input file";
 }
 
+std::string OutputIsAlsoInput(const std::string& output, const std::string& input) {
+    return CannotCreateFile(output) + ": It is also the input " + input;
+}
+
+std::string OutputIsAlsoOutputOf(const std::string& output, const std::string& input) {
+    return CannotCreateFile(output) + ": It is also the output of " + input;
+}
+
 std::string CannotReadFile(const std::string& path, int error) {
     return "Cannot read file " + path + ": " + std::strerror(error);
 }

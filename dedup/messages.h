@@ -35,6 +35,15 @@ std::string OutputIsNotAFile(const std::string& path);
 // input itself (through a link): writing it would replace the user's list.
 std::string OutputIsInput(const std::string& path);
 
+// "Cannot create file <output>: It is also the input <input>", for an output name that
+// leads to another input of the same run: it would be replaced before it is read.
+std::string OutputIsAlsoInput(const std::string& output, const std::string& input);
+
+// "Cannot create file <output>: It is also the output of <input>", for an output name that
+// leads to the output of an earlier input of the same run ("a" and "a." both give "a_out"),
+// which it would silently replace.
+std::string OutputIsAlsoOutputOf(const std::string& output, const std::string& input);
+
 // "Cannot read file <path>: <reason>", the reason from the error number.
 std::string CannotReadFile(const std::string& path, int error);
 

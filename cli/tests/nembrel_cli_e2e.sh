@@ -165,6 +165,19 @@ stream 'b\n' 1 "" "nembrel-cli: Cannot create file none/out.txt: No such file or
     -o none/out.txt -
 stream '\xff\xfea\0' 1 "" "nembrel-cli: Cannot write list.txt and standard input into one output: list.txt has no byte-order mark, standard input is UTF-16LE" \
     "" -o all.txt list.txt -
+# An output that is also an input named in the run, or the output of another, is refused
+# before anything is written; the other files are still done.
+made=('list_out.txt=q\np\nq\n')
+stream "" 1 "" "nembrel-cli: Cannot create file list_out.txt: It is also the input list_out.txt" \
+    $'list_out.txt=q\np\nq\n.\nlist_out_out.txt=p\r\nq\r\n.\n' --quiet list.txt list_out.txt
+made=('list_out.txt=q\np\nq\n')
+stream "" 1 "" "nembrel-cli: Cannot create file list_out.txt: It is also the input list_out.txt" \
+    $'list_out.txt=q\np\nq\n.\nlist_out_out.txt=p\r\nq\r\n.\n' --quiet list_out.txt list.txt
+if [ -z "$windows" ]; then  # there "a." is "a" itself
+    made=('a=d\nc\n' 'a.=f\ne\n')
+    stream "" 1 "" "nembrel-cli: Cannot create file a_out: It is also the output of a" \
+        $'a=d\nc\n.\na.=f\ne\n.\na_out=c\r\nd\r\n.\n' --quiet a a.
+fi
 # A list the user may not read, read as an ordinary user: root (as in CI) reads any file,
 # so there the program runs as nobody, when setpriv is at hand.
 ordinary=()
