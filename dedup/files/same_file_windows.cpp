@@ -54,8 +54,12 @@ FilePlace PlaceOf(const std::string& path) {
     if (IdentityOf(path, info)) return PlaceFrom(info, "");
     const DWORD error = GetLastError();
     const std::string name = ExtractFileName(path);
-    if ((error != ERROR_FILE_NOT_FOUND) || name.empty()) return {};
-    const std::string folder = ExtractFilePath(path);
+    if (error != ERROR_FILE_NOT_FOUND || name.empty()) return {};
+    // The folder by its own name, without the delimiter after it ("C:\a\" is opened as
+    // "C:\a"); a drive's root or its current folder stays as it is ("C:\", "C:").
+    std::string folder = ExtractFilePath(path);
+    if (folder.size() > 1 && folder.back() != ':' && folder[folder.size() - 2] != ':')
+        folder.pop_back();
     if (!IdentityOf(folder.empty() ? "." : folder, info) ||
         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return {};
