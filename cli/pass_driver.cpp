@@ -13,6 +13,7 @@
 #include "dedup/encoding/text_encoding.h"
 #include "dedup/exceptions.h"
 #include "dedup/files/input_file.h"
+#include "dedup/files/output_clashes.h"
 #include "dedup/files/output_naming.h"
 #include "dedup/files/standard_streams.h"
 
@@ -169,6 +170,16 @@ bool PassView::StopRequested() {
 int RunPasses(const std::vector<std::string>& files, const PassSettings& settings, PassView& view,
               std::string_view messagePrefix) {
     const bool joined = files.size() > 1 && !settings.options.outputPath.empty();
+    // Each file to its own output beside it: one that would replace another input, or an
+    // earlier file's output, is refused before anything is written.
+    std::vector<std::string> inputs, outputs;
+    for (const std::string& file : files) {
+        const bool named = file != kStandardInput && settings.options.outputPath.empty();
+        inputs.push_back(file != kStandardInput ? file : "");
+        outputs.push_back(named ? dedup::DefaultOutputPath(file) : "");
+    }
+    const std::vector<std::string> clashes =
+        joined ? std::vector<std::string>(files.size()) : dedup::OutputClashes(inputs, outputs);
     int status = kExitSuccess;
     for (size_t i = 0; i < (joined ? 1 : files.size()); ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -177,6 +188,7 @@ int RunPasses(const std::vector<std::string>& files, const PassSettings& setting
         PassPlan plan;
         dedup::PassResult result;
         try {
+            if (!clashes[i].empty()) throw dedup::EFCreateError(clashes[i]);
             plan = joined ? JoinedPlan(files, settings) : PlanFor(files[i], settings);
             view.Starting(plan.input,
                           plan.spill != nullptr ? plan.spill->Size() : SizeOf(plan.inputPath));

@@ -82,8 +82,8 @@ bool IsKnownEncoding(std::string_view encoding);
 // PassMeter (minimum 0, then the maximum once, then positions that never go back and end at the
 // maximum). The output is flushed to disk and replaces an earlier one only when complete; the input
 // is never changed. Throws EFCreateError "Cannot create file <output>" before anything is read when
-// the output cannot be created; EFOpenError "Cannot open file <input>"; EOutOfResources "Unable to
-// insert a line" when memory runs out; EInOutError "Cannot read file <input>: <reason>";
+// the output cannot be created; EFOpenError "Cannot open file <input>: <reason>";
+// EOutOfResources "Unable to insert a line" when memory runs out; EInOutError "Cannot read file <input>: <reason>";
 // EInOutError "Cannot write file <output>: <reason>" when writing fails; EFCreateError "Cannot
 // create file <folder>.nembrel run" or EInOutError "Cannot write file <folder>.nembrel run:
 // <reason>" when a sorted run cannot be created or written (a full disk); EFCreateError "Cannot

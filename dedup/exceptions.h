@@ -16,7 +16,7 @@ public:
     std::string Message() const { return what(); }
 };
 
-// The input cannot be opened or is not a regular file: "Cannot open file <path>".
+// The input cannot be opened or is not a regular file: "Cannot open file <path>: <reason>".
 class EFOpenError : public Exception {
     using Exception::Exception;
 };

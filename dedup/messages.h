@@ -10,7 +10,12 @@ namespace dedup::messages {
 // "Cannot open file <path>"
 std::string CannotOpenFile(const std::string& path);
 
-// "Cannot open file <path>: It is a folder", for a folder named where a list was expected.
+// "Cannot open file <path>: <reason>", the reason from the error number ("No such file or
+// directory", "Permission denied").
+std::string CannotOpenFile(const std::string& path, int error);
+
+// "Cannot open file <path>: Is a directory" (the system's text for EISDIR, as the create
+// failure says it), for a folder named where a list was expected.
 std::string InputIsFolder(const std::string& path);
 
 // "Cannot open file <path>: It is not a regular file", for a device, a FIFO or a socket.
@@ -43,6 +48,16 @@ std::string StreamEndsAtNul(const std::string& name, uint64_t offset);
 // "the locale <name> has no collation here: lines are sorted by the root collation", a
 // note on a locale that the collation does not know (CollationKnowsLocale).
 std::string UnknownCollationLocale(const std::string& name);
+
+// "Cannot create file <output>: It is also the input <input>", for an output name that
+// leads to another input of the same run: it would be replaced before it is read.
+std::string OutputIsAlsoInput(const std::string& output, const std::string& input);
+
+// "Cannot create file <output>: It is also the output of <input>", for an output name that
+// leads to the output of an earlier input of the same run ("a" and "a." both give "a_out"),
+// which it would silently replace.
+std::string OutputIsAlsoOutputOf(const std::string& output, const std::string& input);
+
 // "Cannot read file <path>: <reason>", the reason from the error number.
 std::string CannotReadFile(const std::string& path, int error);
 

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "dedup/exceptions.h"
+#include "dedup/files/output_clashes.h"
+#include "dedup/files/output_naming.h"
 #include "dedup/messages.h"
 #include "dedup/pass_meter.h"
 #include "error_text.h"
@@ -83,6 +85,11 @@ void BatchJob::RunAll(dedup::DedupMode mode, dedup::Progress& sink) {
         sizes.push_back(facts.back().size);
     }
     BatchProgress progress(sink, std::move(sizes));
+    // Each pass writes its output beside its input: one that would replace another input,
+    // or another file's output, is refused before anything is written.
+    std::vector<std::string> outputs;
+    for (const std::string& path : inputPaths_) outputs.push_back(dedup::DefaultOutputPath(path));
+    const std::vector<std::string> clashes = dedup::OutputClashes(inputPaths_, outputs);
 
     for (size_t i = 0; i < inputPaths_.size(); ++i) {
         const std::string& path = inputPaths_[i];
@@ -97,6 +104,7 @@ void BatchJob::RunAll(dedup::DedupMode mode, dedup::Progress& sink) {
                 throw dedup::EFOpenError(dedup::messages::InputIsFolder(path));
             if (facts[i].kind == InputKind::Other)
                 throw dedup::EFOpenError(dedup::messages::InputIsNotAFile(path));
+            if (!clashes[i].empty()) throw dedup::EFCreateError(clashes[i]);
             pass_(path, mode, progress);
         } catch (...) {
             failure = std::current_exception();

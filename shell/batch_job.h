@@ -6,7 +6,9 @@
 // The bar runs over the whole batch by bytes: each file takes the share of it that its
 // size (when the batch starts) takes of all the files' sizes (BatchProgress). A failure of
 // one file does not stop the others; a folder, or anything else that is not a regular file,
-// fails before its pass with its own message and nothing is written for it. A stop ends the
+// fails before its pass with its own message and nothing is written for it. So does a file
+// whose output (beside it, as the pass names it) would replace another file of the batch or
+// another's output (OutputClashes), checked for all before the first pass. A stop ends the
 // file being written as its pass ends on a stop (nothing of it left, an earlier output as
 // it was) and starts no other; files done stay done. Toolkit-free, so that every window is
 // only a skin over it.

@@ -66,7 +66,7 @@ row 2 "nembrel-cli: unknown option '--size'"$'\n'"$try" "" "$kept" --size 1 list
 row 2 "nembrel-cli: unknown option '-list.txt'"$'\n'"$try" "" "$kept" -list.txt
 row 0 "" "-list_out.txt" "$kept" --quiet -- -list.txt
 row 0 "" "-list_out.txt" "$kept" --quiet ./-list.txt
-row 1 "nembrel-cli: Cannot open file missing.txt" "list_out.txt" "$kept" --quiet missing.txt list.txt
+row 1 "nembrel-cli: Cannot open file missing.txt: No such file or directory" "list_out.txt" "$kept" --quiet missing.txt list.txt
 row 2 "nembrel-cli: invalid value '12Q' for --memory"$'\n'"$try" "" "$kept" --memory 12Q list.txt
 row 2 "nembrel-cli: option '--memory' needs a value"$'\n'"$try" "" "$kept" list.txt --memory
 row 0 "" "список_out.txt" "$kept" --quiet список.txt
@@ -157,7 +157,7 @@ made=('a.csv=name\nfig\napple\n' 'b.csv=name\nfig')
 stream 'name\nplum\n' 0 "" "" $'a.csv=name\nfig\napple\n.\nall.csv=name\r\napple\r\nfig\r\nplum\r\n.\nb.csv=name\nfig.\n' \
     --quiet --header -o all.csv a.csv - b.csv
 stream "" 0 "" "$(figures "list.txt, список.txt" all.txt 12 4 4)" "all.txt=$kept."$'\n' -o all.txt list.txt список.txt
-stream "" 1 "" "nembrel-cli: Cannot open file missing.txt" "" -o all.txt list.txt missing.txt
+stream "" 1 "" "nembrel-cli: Cannot open file missing.txt: No such file or directory" "" -o all.txt list.txt missing.txt
 # A missing folder is the output's to report, by the name given, whatever is read first.
 stream "" 1 "" "nembrel-cli: Cannot create file none/all.txt: No such file or directory" "" \
     -o none/all.txt list.txt list.txt
@@ -165,6 +165,38 @@ stream 'b\n' 1 "" "nembrel-cli: Cannot create file none/out.txt: No such file or
     -o none/out.txt -
 stream '\xff\xfea\0' 1 "" "nembrel-cli: Cannot write list.txt and standard input into one output: list.txt has no byte-order mark, standard input is UTF-16LE" \
     "" -o all.txt list.txt -
+# An output that is also an input named in the run, or the output of another, is refused
+# before anything is written; the other files are still done.
+made=('list_out.txt=q\np\nq\n')
+stream "" 1 "" "nembrel-cli: Cannot create file list_out.txt: It is also the input list_out.txt" \
+    $'list_out.txt=q\np\nq\n.\nlist_out_out.txt=p\r\nq\r\n.\n' --quiet list.txt list_out.txt
+made=('list_out.txt=q\np\nq\n')
+stream "" 1 "" "nembrel-cli: Cannot create file list_out.txt: It is also the input list_out.txt" \
+    $'list_out.txt=q\np\nq\n.\nlist_out_out.txt=p\r\nq\r\n.\n' --quiet list_out.txt list.txt
+if [ -z "$windows" ]; then  # there "a." is "a" itself
+    made=('a=d\nc\n' 'a.=f\ne\n')
+    stream "" 1 "" "nembrel-cli: Cannot create file a_out: It is also the output of a" \
+        $'a=d\nc\n.\na.=f\ne\n.\na_out=c\r\nd\r\n.\n' --quiet a a.
+fi
+# A list the user may not read, read as an ordinary user: root (as in CI) reads any file,
+# so there the program runs as nobody, when setpriv is at hand.
+ordinary=()
+if [ "$(id -u)" != 0 ]; then
+    ordinary=("${program[@]}")
+elif command -v setpriv > /dev/null; then
+    ordinary=(setpriv --reuid=nobody --regid=nogroup --clear-groups "${program[@]}")
+fi
+if [ -z "$windows" ] && [ ${#ordinary[@]} -gt 0 ]; then
+    fresh private
+    chmod 755 "$work"
+    chmod 000 "$dir/list.txt"
+    status=0
+    (cd "$dir" && "${ordinary[@]}" --quiet list.txt > "$work/stdout" 2> "$work/stderr") || status=$?
+    [ "$status" = 1 ] || fail "a private list: exit status $status, not 1"
+    [ "$(cat "$work/stderr")" = "nembrel-cli: Cannot open file list.txt: Permission denied" ] ||
+        fail "a private list: standard error $(printf %q "$(cat "$work/stderr")")"
+    [ ! -e "$dir/list_out.txt" ] || fail "a private list: list_out.txt written"
+fi
 # Wrong arguments: nothing is read.
 stream "" 2 "" "$conflict" "" --only-repeated --drop-with-original -
 stream "" 2 "" "nembrel-cli: invalid value 'cr' for --eol"$'\n'"$try" "" --eol cr -

@@ -24,8 +24,8 @@ public:
 
     // Reads the regular file at path, as many bytes as it held when it was opened (a
     // file that grows meanwhile is cut there; one that shrinks ends where reading
-    // stopped). Throws EFOpenError "Cannot open file <path>" when the file cannot be
-    // opened or is not a regular file (a directory, a FIFO, a device: never waits on
+    // stopped). Throws EFOpenError "Cannot open file <path>: <reason>" when the file cannot
+    // be opened or is not a regular file (a directory, a FIFO, a device: never waits on
     // one), EInOutError on a read error and EOutOfResources "Unable to insert a line"
     // when memory runs out.
     static FileBuffer ReadWhole(const std::string& path);

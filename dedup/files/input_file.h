@@ -12,8 +12,10 @@ namespace dedup {
 
 class InputFile {
 public:
-    // Throws EFOpenError "Cannot open file <path>" when path cannot be opened or is not a
-    // regular file.
+    // Throws EFOpenError "Cannot open file <path>: <reason>" when path cannot be opened,
+    // with the system's reason ("No such file or directory", "Permission denied", "File name
+    // too long"; "Is a directory" for a folder), or "Cannot open file <path>: It is not a
+    // regular file" for a FIFO, a device or a socket.
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;

@@ -10,18 +10,41 @@
 
 #include "dedup/exceptions.h"
 #include "dedup/files/input_file.h"
+#include "dedup/messages.h"
 
 namespace dedup {
+
+namespace {
+
+// Why the file at path cannot be read as a list, given the error its opening met (0 when it
+// opened, as a folder or a device does, and info tells what it is).
+std::string WhyNotOpened(const std::string& path, int error, const struct stat& info) {
+    if (error == 0 && S_ISDIR(info.st_mode)) return messages::InputIsFolder(path);
+    if (error == 0) return messages::InputIsNotAFile(path);
+    // A socket, or a device without its driver, cannot even be opened (ENXIO): say what it
+    // is rather than what the system makes of it.
+    struct stat named {};
+    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
+        return messages::InputIsNotAFile(path);
+    return messages::CannotOpenFile(path, error);
+}
+
+}  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway. A
     // regular file is then read blocking, as any other.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    int error = 0;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0) close(fd);
-        throw EFOpenError(messages::CannotOpenFile(path));
+        throw EFOpenError(WhyNotOpened(path, error, info));
     }
     handle_ = fd;
     size_ = static_cast<uint64_t>(info.st_size);

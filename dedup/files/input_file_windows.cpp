@@ -10,16 +10,27 @@
 namespace dedup {
 
 InputFile::InputFile(const std::string& path) : path_(path) {
+    const std::wstring wide = windows::Widen(path);
+    // Opening a folder fails as access denied: say what it is instead.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw EFOpenError(messages::InputIsFolder(path));
     // Others may read the file while it is read here, but not write it.
     const HANDLE file =
-        CreateFileW(windows::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    LARGE_INTEGER size{};
+        CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw EFOpenError(messages::CannotOpenFile(path, windows::ErrorNumber(GetLastError())));
     // Only files on a disk: a pipe or a device would be waited on or read without end.
-    if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK ||
-        !GetFileSizeEx(file, &size)) {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        throw EFOpenError(messages::CannotOpenFile(path));
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        throw EFOpenError(messages::InputIsNotAFile(path));
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        throw EFOpenError(messages::CannotOpenFile(path, windows::ErrorNumber(error)));
     }
     handle_ = reinterpret_cast<intptr_t>(file);
     size_ = static_cast<uint64_t>(size.QuadPart);

@@ -3,8 +3,13 @@
 // pass's own in the same folder (unnamed where the file system allows it, else a hidden
 // ".nembrel-*.tmp"), which is flushed to disk and then renamed over the path by Commit.
 // Until then, and whenever anything fails, whatever stood at the path stays as it was,
-// and the pass's file is gone. Whatever the path is (a link to another file, say), only
-// the name is replaced, never the file it pointed to.
+// and the pass's file is gone.
+//
+// A path that is a symbolic link (on POSIX) stands for the file it leads to, through a
+// chain of links too, each relative target taken from its link's folder: that file is
+// replaced in the same way (the pass's file made in its folder and renamed over it), and the
+// link stays. A dangling link's file is created. On Windows the path is the name replaced,
+// a link there included.
 
 #include <cstdint>
 #include <memory>
@@ -20,8 +25,9 @@ public:
     // umask; with those of a newly created file when it is empty or cannot be read (and
     // on Windows, where the folder's access rules apply). Throws EFCreateError "Cannot create file
     // <path>: <reason>" when the directory is missing or not writable, a directory stands at path,
-    // or the name is too long for the folder; "Cannot create file <path>: It is not a regular
-    // file" when a device or a FIFO stands at path (POSIX).
+    // the name is too long for the folder, or the links at path loop ("Too many levels of
+    // symbolic links"); "Cannot create file <path>: It is not a regular file" when a device or
+    // a FIFO stands at path (POSIX). Messages name path as given, not where its links lead.
     explicit OutputFile(std::string path, const std::string& permissionsFrom = "");
     ~OutputFile();  // removes the pass's file unless committed
     OutputFile(const OutputFile&) = delete;
@@ -45,6 +51,7 @@ private:
     [[noreturn]] void CreateFailed(int error);
 
     std::string path_;
+    std::string target_;         // the file path leads to, which Commit replaces
     std::string temporaryPath_;  // empty while the file has no name
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;  // not zeroed: only what is used gets touched

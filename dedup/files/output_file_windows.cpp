@@ -53,7 +53,8 @@ bool PutInPlace(const std::wstring& temporary, const std::wstring& path) {
 }  // namespace
 
 OutputFile::OutputFile(std::string path, const std::string&)
-    : path_(std::move(path)), buffer_(new char[kBufferSize]) {  // before the file: nothing to undo
+    : path_(std::move(path)), target_(path_), buffer_(new char[kBufferSize]) {
+    // The buffer before the file: nothing to undo.
     if (IsFolder(windows::Widen(path_))) CreateFailed(EISDIR);
     // The pass's own file has a short name, so a name too long for the folder would only
     // fail at the end, after the whole list was read and sorted: check it now.

@@ -45,4 +45,8 @@ std::string OutputFileOnDisk(std::string_view outputPath) {
     return std::string(outputPath.substr(0, outputPath.size() - 1));
 }
 
+std::string DefaultOutputPath(std::string_view inputPath) {
+    return OutputFileOnDisk(OutputFileNameFor(inputPath));
+}
+
 }  // namespace dedup

@@ -39,4 +39,8 @@ std::string OutputFileNameFor(std::string_view inputPath);
 // "list_out"). Any other path comes back unchanged.
 std::string OutputFileOnDisk(std::string_view outputPath);
 
+// The output a pass writes for inputPath when no other is named:
+// OutputFileOnDisk(OutputFileNameFor(inputPath)).
+std::string DefaultOutputPath(std::string_view inputPath);
+
 }  // namespace dedup

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <string_view>
 
+#include "dedup/files/output_naming.h"
 #include "dedup/files/own_file_name.h"
 
 namespace dedup::posix {
@@ -73,6 +76,21 @@ bool RefusesRenames(const std::string& path) {
         ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
     close(fd);
     return marked;
+}
+
+std::string FileLedTo(const std::string& path) {
+    constexpr int kMostLinks = 40;  // as many as Linux follows in one path
+    std::string at = path;
+    for (int followed = 0; followed <= kMostLinks; ++followed) {
+        char target[PATH_MAX];
+        const ssize_t size = readlink(at.c_str(), target, sizeof target);
+        // Not a link (EINVAL), not there, or not to be looked at: the file is here.
+        if (size <= 0 || static_cast<size_t>(size) >= sizeof target) return at;
+        const std::string_view text(target, static_cast<size_t>(size));
+        at = text.front() == '/' ? std::string(text) : ExtractFilePath(at) + std::string(text);
+    }
+    errno = ELOOP;
+    return "";
 }
 
 void SyncFolder(const std::string& folder) {

@@ -27,6 +27,14 @@ std::string NameUnnamedFile(int fd, const std::string& folder, const char* suffi
 // away, nor the file replaced. False where the file system keeps no such marks.
 bool RefusesRenames(const std::string& path);
 
+// The path of the file that path leads to: path itself, unless its last part is a
+// symbolic link, which is then followed (and the link it leads to, and so on), a relative
+// target taken from the folder of the link that holds it. A dangling link leads to the file
+// it names, which may not be there (or its folder either). The folders on the way are left
+// to the system, which follows their links itself. Returns "" with errno ELOOP after as many
+// links as the system follows in one path (a loop).
+std::string FileLedTo(const std::string& path);
+
 // Flushes the folder's entry list to disk, so that a rename in it survives a crash.
 void SyncFolder(const std::string& folder);
 

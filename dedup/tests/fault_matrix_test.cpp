@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -131,25 +133,32 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultMatrixTest,
     ::testing::Values(
         FaultCase{"InputMissing", [](const TempDir& d) { return d / "missing.txt"; },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: No such file or directory", Outcome::kEarlierKept},
         FaultCase{"InputIsDirectory",
                   [](const TempDir& d) {
                       mkdir((d / "folder.txt").c_str(), 0755);
                       return d / "folder.txt";
                   },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: Is a directory", Outcome::kEarlierKept},
         FaultCase{"InputIsFifo",
                   [](const TempDir& d) {
                       mkfifo((d / "pipe.txt").c_str(), 0644);
                       return d / "pipe.txt";
                   },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: It is not a regular file", Outcome::kEarlierKept},
         FaultCase{"InputIsDevice",
                   [](const TempDir& d) {
                       EXPECT_EQ(symlink("/dev/zero", (d / "zero.txt").c_str()), 0);
                       return d / "zero.txt";
                   },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: It is not a regular file", Outcome::kEarlierKept},
+        FaultCase{"InputPathTooLong",
+                  [](const TempDir& d) {
+                      std::string path = d.path();
+                      while (path.size() <= PATH_MAX) path += "/" + std::string(200, 'f');
+                      return path + "/list.txt";
+                  },
+                  "Cannot open file {in}: File name too long", Outcome::kNoOutput},
         FaultCase{"OutputNameIsDirectory",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", "b\na\n");
@@ -165,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Cannot create file {out}: File name too long", Outcome::kNoOutput},
         FaultCase{"InputFolderMissing", [](const TempDir& d) { return d / "gone/list.txt"; },
-                  "Cannot open file {in}", Outcome::kEarlierKept},
+                  "Cannot open file {in}: No such file or directory", Outcome::kEarlierKept},
         FaultCase{"DiskFull",
                   [](const TempDir& d) {
                       WriteFile(d / "list.txt", ManyLines(200000));
@@ -246,12 +255,133 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ThroughLinkCase {
+    const char* name;
+    std::vector<std::string> folders;                        // made first
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+    // name, where it points: a target that starts with "/" is taken from the scratch folder
+    std::vector<std::pair<std::string, std::string>> links;
+    const char* output;   // the output named by the caller, "" for the input's own output name
+    const char* message;  // the failure, with {out} for the output's path; "" for success
+    const char* written;  // the file that then holds the output
+};
+
+void PrintTo(const ThroughLinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputThroughLinkTest : public ::testing::TestWithParam<ThroughLinkCase> {
+protected:
+    ScopedLocale locale{"en_US.UTF-8"};
+    TempDir dir;
+};
+
+// An output name that is a symbolic link writes the file the link leads to (replaced whole,
+// as any output) and keeps the link; a dangling link's file is created. The input is always
+// list.txt, with the lines "b", "a", "b" wherever it leads.
+TEST_P(OutputThroughLinkTest, WritesTheFileTheLinkLeadsToAndKeepsTheLink) {
+    const ThroughLinkCase& c = GetParam();
+    for (const std::string& folder : c.folders) ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+    for (const auto& [name, content] : c.files) WriteFile(dir / name, content);
+    const auto pointsTo = [&](const std::string& target) {
+        return target.front() == '/' ? dir.path() + target : target;
+    };
+    for (const auto& [name, target] : c.links)
+        ASSERT_EQ(symlink(pointsTo(target).c_str(), (dir / name).c_str()), 0) << name;
+    const auto names = [&] {
+        std::vector<std::string> all = dir.Names();
+        for (const std::string& folder : c.folders) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir / folder))
+                all.push_back(folder + "/" + entry.path().filename().string());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const std::vector<std::string> before = names();
+    PassOptions options;
+    if (*c.output != '\0') options.outputPath = dir / c.output;
+    const std::string output = *c.output != '\0' ? dir / c.output : dir / "list_out.txt";
+
+    EXPECT_EQ(PassFailure(dir / "list.txt", options), Substitute(c.message, "", output));
+    for (const auto& [name, target] : c.links) {
+        char read[256] = {};
+        EXPECT_NE(readlink((dir / name).c_str(), read, sizeof read - 1), -1)
+            << name << " is no longer a link";
+        EXPECT_EQ(read, pointsTo(target));
+    }
+    if (*c.message == '\0') {
+        EXPECT_EQ(ReadFile(dir / c.written), "a\r\nb\r\n");
+        std::vector<std::string> expected = before;
+        if (std::find(expected.begin(), expected.end(), c.written) == expected.end())
+            expected.push_back(c.written);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names(), expected);
+    } else {
+        EXPECT_EQ(names(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, OutputThroughLinkTest,
+    ::testing::Values(ThroughLinkCase{"TheInputItselfThroughALink",
+                                      {"real"},
+                                      {{"real/list.txt", "b\na\nb\n"}},
+                                      {{"list.txt", "real/list.txt"}},
+                                      "list.txt",
+                                      "",
+                                      "real/list.txt"},
+                      ThroughLinkCase{"ADanglingLinkCreatesItsFile",
+                                      {"real"},
+                                      {{"list.txt", "b\na\nb\n"}},
+                                      {{"out.txt", "real/new.txt"}},
+                                      "out.txt",
+                                      "",
+                                      "real/new.txt"},
+                      ThroughLinkCase{"ADanglingLinkIntoAMissingFolder",
+                                      {},
+                                      {{"list.txt", "b\na\nb\n"}},
+                                      {{"out.txt", "gone/new.txt"}},
+                                      "out.txt",
+                                      "Cannot create file {out}: No such file or directory",
+                                      ""},
+                      ThroughLinkCase{"TheOutputsOwnNameIsALink",
+                                      {"real"},
+                                      {{"list.txt", "b\na\nb\n"}, {"real/kept.txt", "earlier\r\n"}},
+                                      {{"list_out.txt", "real/kept.txt"}},
+                                      "",
+                                      "",
+                                      "real/kept.txt"},
+                      ThroughLinkCase{"AChainOfLinks",
+                                      {"real"},
+                                      {{"list.txt", "b\na\nb\n"}, {"real/end.txt", "earlier\r\n"}},
+                                      {{"out.txt", "hop.txt"},
+                                       {"hop.txt", "/real/next.txt"},
+                                       {"real/next.txt", "end.txt"}},
+                                      "out.txt",
+                                      "",
+                                      "real/end.txt"},
+                      ThroughLinkCase{"ATargetRelativeToTheLinksFolder",
+                                      {"real", "sub"},
+                                      {{"list.txt", "b\na\nb\n"}},
+                                      {{"sub/out.txt", "../real/out.txt"}},
+                                      "sub/out.txt",
+                                      "",
+                                      "real/out.txt"},
+                      ThroughLinkCase{"ALoop",
+                                      {},
+                                      {{"list.txt", "b\na\nb\n"}},
+                                      {{"out.txt", "loop.txt"}, {"loop.txt", "out.txt"}},
+                                      "out.txt",
+                                      "Cannot create file {out}: Too many levels of symbolic links",
+                                      ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A missing input is reported as such even where no file can be made beside it (here a
 // folder that takes no new files, even from root).
 TEST(InputFirst, AMissingInputIsReportedWhereNothingCanBeCreated) {
     ScopedLocale locale("en_US.UTF-8");
     EXPECT_EQ(PassFailure("/proc/nembrel-missing.txt"),
-              "Cannot open file /proc/nembrel-missing.txt");
+              "Cannot open file /proc/nembrel-missing.txt: No such file or directory");
 }
 
 // A name too long for the folder fails as the output is created, before the pass reads

@@ -134,13 +134,16 @@ TEST(SortedLineList, FailedOpenKeepsContent) {
     mkdir((dir / "folder").c_str(), 0755);
     SortedLineList list;
     list.LoadFromFile(dir / "in.txt", "en_US.UTF-8");
-    for (const std::string& path :
-         {dir / "missing.txt", dir / "fifo", dir / "folder", std::string("/dev/zero")}) {
+    for (const auto& [path, reason] :
+         {std::pair<std::string, std::string>{dir / "missing.txt", "No such file or directory"},
+          {dir / "fifo", "It is not a regular file"},
+          {dir / "folder", "Is a directory"},
+          {"/dev/zero", "It is not a regular file"}}) {
         try {
             list.LoadFromFile(path, "en_US.UTF-8");
             FAIL() << "no exception for " << path;
         } catch (const EFOpenError& e) {
-            EXPECT_EQ(e.Message(), "Cannot open file " + path);
+            EXPECT_EQ(e.Message(), "Cannot open file " + path + ": " + reason);
         }
         EXPECT_EQ(AllLines(list), (Lines{"a", "b"}));
     }

@@ -72,7 +72,8 @@ TEST(WindowsInput, AFileThatAnotherProgramWritesCannotBeOpened) {
     const HANDLE writer = CreateFileW(Wide(dir / "in.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(PassFailure(dir / "in.txt"), "Cannot open file " + (dir / "in.txt"));
+    EXPECT_EQ(PassFailure(dir / "in.txt"),
+              "Cannot open file " + (dir / "in.txt") + ": Permission denied");
     CloseHandle(writer);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.txt"});
 }
@@ -88,7 +89,8 @@ TEST(WindowsOutput, AFolderAtTheOutputsNameIsNotReplaced) {
 
 TEST(WindowsInput, AMissingFolderIsReportedAsTheInputs) {
     TempDir dir;
-    EXPECT_EQ(PassFailure(dir / "none\\in.txt"), "Cannot open file " + (dir / "none\\in.txt"));
+    EXPECT_EQ(PassFailure(dir / "none\\in.txt"),
+              "Cannot open file " + (dir / "none\\in.txt") + ": No such file or directory");
 }
 
 TEST(WindowsOutput, ReplacesAnEarlierOutputWhole) {

@@ -148,7 +148,8 @@ private slots:
         QVERIFY(form_->RunFiles({Native(dir_.filePath("good.txt")), Native(missing)}));
         QVERIFY(WaitForPassEnd(form_));
         QCOMPARE(ReadAll(dir_.filePath("good_out.txt")), QByteArray("a\r\nb\r\n"));
-        QTRY_COMPARE(boxes.texts, QStringList{"Cannot open file " + missing + "."});
+        QTRY_COMPARE(boxes.texts,
+                     QStringList{"Cannot open file " + missing + ": No such file or directory."});
         QCOMPARE(boxes.caption, QString("Nembrel"));
         QCOMPARE(boxes.icon, QMessageBox::Critical);
         QTest::qWait(200);
@@ -193,8 +194,9 @@ private slots:
         QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("a\r\nb\r\n"));
         QTRY_COMPARE(boxes.texts.size(), 1);
         QCOMPARE(boxes.texts.front(), "2 files were not written:\n\n" + folder +
-                                          "\nCannot open file " + folder + ": It is a folder.\n\n" +
-                                          missing + "\nCannot open file " + missing + ".");
+                                          "\nCannot open file " + folder + ": Is a directory.\n\n" +
+                                          missing + "\nCannot open file " + missing +
+                                          ": No such file or directory.");
         QCOMPARE(FilesIn(dir_.path()), (QStringList{"a.txt", "a_out.txt"}));
         QCOMPARE(FilesIn(folder), QStringList());
     }

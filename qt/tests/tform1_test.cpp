@@ -235,7 +235,7 @@ private slots:
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QVERIFY(WaitForPassEnd(form_));
         QTRY_COMPARE(caption, QString("Nembrel"));
-        QCOMPARE(text, "Cannot open file " + missing + ".");
+        QCOMPARE(text, "Cannot open file " + missing + ": No such file or directory.");
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, 1);
         QVERIFY(!QFile::exists(dir_.filePath("missing_out.txt")));

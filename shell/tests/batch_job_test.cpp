@@ -9,6 +9,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "dedup/exceptions.h"
@@ -230,8 +231,8 @@ TEST(BatchJobTest, WithTheCorePassWhatIsNotAFileFailsAndLeavesNothing) {
     std::vector<std::string> messages;
     for (const shell::FileFailure& failure : outcome.failures) messages.push_back(failure.message);
     std::vector<std::string> expected = {
-        "Cannot open file " + (dir / "folder") + ": It is a folder",
-        "Cannot open file " + (dir / "missing.txt")};
+        "Cannot open file " + (dir / "folder") + ": Is a directory",
+        "Cannot open file " + (dir / "missing.txt") + ": No such file or directory"};
 #ifndef _WIN32
     expected.push_back("Cannot open file " + (dir / "fifo") + ": It is not a regular file");
 #endif
@@ -241,6 +242,53 @@ TEST(BatchJobTest, WithTheCorePassWhatIsNotAFileFailsAndLeavesNothing) {
     names.insert(names.begin() + 4, "fifo");
 #endif
     EXPECT_EQ(dir.Names(), names);
+}
+
+// An output that would replace another input of the batch, or another file's output, is
+// refused before anything is written, with the create failure naming the other file; the
+// other files are still done. On Windows "a." is "a" itself, which clashes all the same.
+TEST(BatchJobTest, AnOutputThatIsAlsoAnInputOrAnotherOutputIsRefused) {
+    ScopedLocale locale("C.UTF-8");
+    TempDir dir;
+    WriteFile(dir / "x.txt", "b\na\n");
+    WriteFile(dir / "x_out.txt", "q\np\nq\n");
+    WriteFile(dir / "a.", "f\ne\n");
+    WriteFile(dir / "a", "d\nc\n");
+    std::vector<std::string> inputs = {dir / "x.txt", dir / "x_out.txt", dir / "a", dir / "a."};
+#ifndef _WIN32
+    // Through a link too: y.txt's output name leads to the input z.txt.
+    WriteFile(dir / "y.txt", "y\n");
+    WriteFile(dir / "z.txt", "z\nz\n");
+    ASSERT_EQ(symlink("z.txt", (dir / "y_out.txt").c_str()), 0);
+    inputs.push_back(dir / "y.txt");
+    inputs.push_back(dir / "z.txt");
+#endif
+    shell::BatchJob job(inputs, DedupMode::KeepOne, shell::CorePass);
+    const shell::BatchOutcome outcome = job.Outcome();
+
+    std::vector<std::string> written = {dir / "x_out.txt", dir / "a"};
+    std::vector<std::pair<std::string, std::string>> failures = {
+        {dir / "x.txt", "Cannot create file " + (dir / "x_out.txt") + ": It is also the input " +
+                            (dir / "x_out.txt")},
+        {dir / "a.",
+         "Cannot create file " + (dir / "a_out") + ": It is also the output of " + (dir / "a")}};
+#ifndef _WIN32
+    written.push_back(dir / "z.txt");
+    failures.push_back({dir / "y.txt", "Cannot create file " + (dir / "y_out.txt") +
+                                           ": It is also the input " + (dir / "z.txt")});
+#endif
+    EXPECT_EQ(outcome.written, written);
+    std::vector<std::pair<std::string, std::string>> failed;
+    for (const shell::FileFailure& failure : outcome.failures)
+        failed.emplace_back(failure.path, failure.message);
+    EXPECT_EQ(failed, failures);
+    EXPECT_EQ(ReadFile(dir / "x_out.txt"), "q\np\nq\n");
+    EXPECT_EQ(ReadFile(dir / "x_out_out.txt"), "p\r\nq\r\n");
+    EXPECT_EQ(ReadFile(dir / "a_out"), "c\r\nd\r\n");
+#ifndef _WIN32
+    EXPECT_EQ(ReadFile(dir / "z.txt"), "z\nz\n");
+    EXPECT_EQ(ReadFile(dir / "z_out.txt"), "z\r\n");
+#endif
 }
 
 struct TextCase {
