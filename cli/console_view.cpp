@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/error_console.h"
+#include "cli/printable_text.h"
 #include "cli/terminal_bar.h"
 
 namespace cli {
@@ -21,7 +22,7 @@ std::string SummaryLine(const std::string& input, const std::string& output,
                   static_cast<unsigned long long>(result.lines),
                   static_cast<unsigned long long>(result.distinct),
                   static_cast<unsigned long long>(result.written), seconds);
-    return input + " -> " + output + figures;
+    return Printable(input) + " -> " + Printable(output) + figures;
 }
 
 void ConsoleView::Starting(const std::string&, uint64_t size) {

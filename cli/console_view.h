@@ -40,7 +40,7 @@ private:
 
 // The line of figures for an output written, without the program's name:
 // "list.txt -> list_out.txt: 6 lines read, 4 distinct, 4 written, 0.01 s"; input and output
-// as PassView::WrittenTo names them.
+// as PassView::WrittenTo names them, their control characters escaped (Printable).
 std::string SummaryLine(const std::string& input, const std::string& output,
                         const dedup::PassResult& result, double seconds);
 

@@ -99,6 +99,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
             parsed.error = "unknown option " + Quoted(isShort ? argument : name);
             return parsed;
         }
+        // One output: a second one would silently take the first one's place.
+        if ((name == "-o" || name == "--output") && !parsed.settings.options.outputPath.empty()) {
+            parsed.error = "option " + Quoted(name) + " given twice";
+            return parsed;
+        }
         std::string_view value;
         if (isShort && argument.size() > 2) {
             value = std::string_view(argument).substr(2);

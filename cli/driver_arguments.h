@@ -17,8 +17,8 @@ namespace cli {
 // - which lines: --drop-with-original (those of one line), --only-repeated (one copy of
 //   each line that occurs more than once); the two together are refused;
 // - the line rules: --keep-order, --ignore-case, --ignore-spacing, --count, --header;
-// - -o FILE or --output FILE (where the output goes), --eol lf|crlf (what ends each line
-//   written);
+// - -o FILE or --output FILE (where the output goes; given once), --eol lf|crlf (what ends
+//   each line written);
 // - --memory SIZE (the budget, as sort -S takes it) and --encoding NAME (the encoding of a
 //   file without a byte-order mark: UTF-16LE, KOI8-R, ...; one the platform does not know
 //   is an invalid value).

@@ -1,18 +1,30 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "cli/error_console.h"
+#include "cli/stop_request.h"
+#include "dedup/files/standard_streams.h"
 
 namespace cli {
 
+namespace {
+
+// Thrown by the tick of a write to standard error to give it up.
+struct GivenUp {};
+
+}  // namespace
+
 void WriteError(std::string_view utf8) {
-    while (!utf8.empty()) {
-        const ssize_t written = write(STDERR_FILENO, utf8.data(), utf8.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // nowhere left to say it
-        utf8.remove_prefix(static_cast<size_t>(written));
+    // A reader that does not read holds the write up: given up once a stop has come, so
+    // that the stop is heard.
+    try {
+        dedup::WriteStandardOutput(utf8.data(), utf8.size(),
+                                   [](uint64_t) {
+                                       if (StopRequested()) throw GivenUp();
+                                   },
+                                   {STDERR_FILENO, dedup::kStandardErrorName});
+    } catch (...) {
+        // Nowhere left to say it.
     }
 }
 

@@ -61,11 +61,10 @@ void InputJoiner::Begin(const std::string& name) {
     start_.clear();
     markFound_ = false;
     partialSize_ = 0;
-    skippingLine_ = header_ && inputs_ > 0;
+    skippingLine_ = header_ && headerWritten_;
     crInSkippedLine_ = false;
     stopped_ = false;
     wroteUnits_ = false;
-    ++inputs_;
 }
 
 void InputJoiner::Add(const char* bytes, size_t size) {
@@ -87,7 +86,7 @@ void InputJoiner::End() {
     // What is left of a unit reads as U+FFFD; it stays one, not the start of the next.
     if (partialSize_ > 0 && !stopped_ && !skippingLine_) PutUnit(kReplacement);
     if (wroteUnits_ && lastUnit_ != kLineFeed && lastUnit_ != kCarriageReturn) PutUnit(kLineFeed);
-    if (header_ && inputs_ == 1 && !wroteUnits_) emptyHeaderDue_ = true;
+    if (wroteUnits_) headerWritten_ = true;
     stopped_ = true;
 }
 
@@ -187,10 +186,6 @@ void InputJoiner::PutUnit(uint32_t unit) {
 }
 
 void InputJoiner::Put(const char* bytes, size_t size) {
-    if (emptyHeaderDue_) {
-        emptyHeaderDue_ = false;
-        PutUnit(kLineFeed);
-    }
     sink_(bytes, size);
     wroteUnits_ = true;
 }

@@ -4,8 +4,9 @@
 // that no two lines run together. The first input with any bytes decides the encoding and
 // keeps its byte-order mark; a later input's mark is dropped, and an input in another
 // encoding is refused (a UTF-8 mark and none read alike here: both are bytes, collated as
-// UTF-8 where they are valid). With a header, the first input's first line is the header
-// (an empty one when that input is empty) and every later input's first line is dropped.
+// UTF-8 where they are valid). With a header, the first line of the first input that has
+// one (any text before its U+0000, a mark aside) is the header, and every later input's
+// first line is dropped.
 // An input ends at its first U+0000 (a NUL byte, or unit), as a pass reads it, so the next
 // one is still read.
 
@@ -52,9 +53,8 @@ private:
     // The joined text.
     bool decided_ = false;  // the encoding is known
     dedup::TextEncoding encoding_ = dedup::TextEncoding::Unmarked;
-    std::string firstName_;  // the input that decided it
-    size_t inputs_ = 0;
-    bool emptyHeaderDue_ = false;  // the first input was empty: its header still to come
+    std::string firstName_;       // the input that decided it
+    bool headerWritten_ = false;  // an input had a first line: the header
 
     // The input being read.
     std::string name_;
@@ -66,8 +66,8 @@ private:
     size_t partialSize_ = 0;
     bool skippingLine_ = false;  // its first line, dropped under a header
     bool crInSkippedLine_ = false;
-    bool stopped_ = false;  // at its U+0000
-    bool wroteUnits_ = false;
+    bool stopped_ = false;     // at its U+0000
+    bool wroteUnits_ = false;  // any of its text
     uint32_t lastUnit_ = 0;
 };
 

@@ -4,14 +4,17 @@
 // and, without -o, writes standard output). Everything it says goes to standard error;
 // standard output stays empty but for a result from standard input, --help and --version.
 
-#include <cstdio>
+#include <exception>
+#include <string>
 
 #include "cli/console_view.h"
 #include "cli/driver_arguments.h"
 #include "cli/error_console.h"
 #include "cli/pass_driver.h"
+#include "cli/printable_text.h"
 #include "cli/program_entry.h"
 #include "cli/stop_request.h"
+#include "dedup/files/standard_streams.h"
 #include "nembrel_version.h"
 
 namespace {
@@ -66,8 +69,21 @@ constexpr const char* kHelp =
     "SIGTERM, which leaves nothing of the file being done and its earlier output as it was.\n";
 
 int UsageError(const std::string& error) {
-    cli::WriteError(kPrefix + error + "\nTry 'nembrel-cli --help' for more information.\n");
+    cli::WriteError(kPrefix + cli::Printable(error) +
+                    "\nTry 'nembrel-cli --help' for more information.\n");
     return cli::kExitUsage;
+}
+
+// Asked for, so on standard output as other tools do (and ASCII, for any console); a
+// failure to write it is said, with its reason.
+int Show(const std::string& text) {
+    try {
+        dedup::WriteStandardOutput(text.data(), text.size());
+        return cli::kExitSuccess;
+    } catch (const std::exception& e) {
+        cli::WriteError(kPrefix + cli::Printable(e.what()) + "\n");
+        return cli::kExitFailure;
+    }
 }
 
 }  // namespace
@@ -80,11 +96,7 @@ int ProgramMain(const std::vector<std::string>& arguments) {
                                         {"--help", false, flag(help)},
                                         {"--version", false, flag(version)}});
     if (!parsed.error.empty()) return UsageError(parsed.error);
-    // Asked for, so on standard output as other tools do (and ASCII, for any console).
-    if (help || version) {
-        std::fputs(help ? kHelp : "nembrel-cli " NEMBREL_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 ? cli::kExitSuccess : cli::kExitFailure;
-    }
+    if (help || version) return Show(help ? kHelp : "nembrel-cli " NEMBREL_VERSION "\n");
     if (parsed.files.empty()) return UsageError("no file given");
 
     cli::WatchStopRequests();

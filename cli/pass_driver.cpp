@@ -9,6 +9,7 @@
 
 #include "cli/error_console.h"
 #include "cli/input_join.h"
+#include "cli/printable_text.h"
 #include "cli/stop_request.h"
 #include "dedup/encoding/text_encoding.h"
 #include "dedup/exceptions.h"
@@ -67,30 +68,37 @@ struct PassPlan {
     std::string inputPath;  // what the pass reads
     dedup::PassOptions options;
     std::unique_ptr<dedup::SpillFile> spill;  // the text read, when it is no file of its own
-    std::unique_ptr<dedup::StandardOutputFile> standardOutput;  // for standard output
+    std::unique_ptr<dedup::StandardOutputFile> standardOutput;  // for a stream
 };
 
-// True when the output goes to standard output: "-o -", or standard input without -o.
-bool ToStandardOutput(const dedup::PassOptions& options, bool fromStandardInput) {
-    return options.outputPath == kStandardInput ||
-           (options.outputPath.empty() && fromStandardInput);
+// Readies the plan's output for a stream when it goes to one: "-o -", and standard input
+// without -o, mean standard output; -o may name another stream of the process
+// (/dev/stderr, /dev/fd/3). First of all, so that a stream that cannot take the output
+// fails before anything is read, and one named by number is the caller's.
+void PlanStream(PassPlan& plan, bool fromStandardInput) {
+    const std::string& path = plan.options.outputPath;
+    std::optional<dedup::OutputStream> stream;
+    if (path == kStandardInput || (path.empty() && fromStandardInput)) {
+        stream.emplace();
+    } else {
+        stream = dedup::OutputStreamNamed(path);
+    }
+    if (stream) plan.standardOutput = std::make_unique<dedup::StandardOutputFile>(*stream);
 }
 
-// Where a spill goes: the output's folder when there is an output file, else the system's
-// temporary folder.
-std::unique_ptr<dedup::SpillFile> NewSpill(const dedup::PassOptions& options) {
-    if (ToStandardOutput(options, true))
-        return std::make_unique<dedup::SpillFile>(dedup::TemporaryFolder());
+// Where a spill goes: the system's temporary folder when the output goes to a stream, else
+// the output's folder.
+std::unique_ptr<dedup::SpillFile> NewSpill(const PassPlan& plan) {
+    if (plan.standardOutput) return std::make_unique<dedup::SpillFile>(dedup::TemporaryFolder());
     // A folder that cannot take the spill cannot take the output: say so by its name.
-    return std::make_unique<dedup::SpillFile>(dedup::ExtractFilePath(options.outputPath),
-                                              options.outputPath);
+    return std::make_unique<dedup::SpillFile>(dedup::ExtractFilePath(plan.options.outputPath),
+                                              plan.options.outputPath);
 }
 
-// Sends the plan's output to standard output, through a temporary file.
+// Sends the plan's output to its stream, through the temporary file.
 void PlanStandardOutput(PassPlan& plan) {
-    plan.standardOutput = std::make_unique<dedup::StandardOutputFile>();
     plan.options.outputPath = plan.standardOutput->Path();
-    plan.output = dedup::kStandardOutputName;
+    plan.output = plan.standardOutput->StreamName();
 }
 
 // The plan for one file, standard input read (and spilled) already.
@@ -99,17 +107,18 @@ PassPlan PlanFor(const std::string& file, const PassSettings& settings) {
     plan.options = settings.options;
     plan.input = InputName(file);
     plan.inputPath = file;
+    PlanStream(plan, file == kStandardInput);
     if (file == kStandardInput) {
         plan.inputPath = dedup::StandardInputPath();
         if (plan.inputPath.empty()) {
-            plan.spill = NewSpill(plan.options);
+            plan.spill = NewSpill(plan);
             ReadInput(
                 file, [&plan](const char* bytes, size_t size) { plan.spill->Write(bytes, size); },
                 [] { return false; });
             plan.inputPath = plan.spill->Finish();
         }
     }
-    if (ToStandardOutput(plan.options, file == kStandardInput)) {
+    if (plan.standardOutput) {
         PlanStandardOutput(plan);
         return plan;
     }
@@ -126,10 +135,13 @@ PassPlan JoinedPlan(const std::vector<std::string>& files, const PassSettings& s
     plan.output = plan.options.outputPath;
     for (const std::string& file : files)
         plan.input += (plan.input.empty() ? "" : ", ") + InputName(file);
-    plan.spill = NewSpill(plan.options);
+    PlanStream(plan, false);
+    plan.spill = NewSpill(plan);
     InputJoiner joiner(dedup::WideEncodingNamed(plan.options.encoding), plan.options.rules.header,
                        [&plan](const char* bytes, size_t size) { plan.spill->Write(bytes, size); });
     for (const std::string& file : files) {
+        // The output gets the most private of the inputs' modes, as it would get one's.
+        plan.spill->NarrowPermissionsTo(file == kStandardInput ? "" : file);
         joiner.Begin(InputName(file));
         ReadInput(
             file, [&joiner](const char* bytes, size_t size) { joiner.Add(bytes, size); },
@@ -137,7 +149,7 @@ PassPlan JoinedPlan(const std::vector<std::string>& files, const PassSettings& s
         joiner.End();
     }
     plan.inputPath = plan.spill->Finish();
-    if (ToStandardOutput(plan.options, false)) PlanStandardOutput(plan);
+    if (plan.standardOutput) PlanStandardOutput(plan);
     return plan;
 }
 
@@ -203,7 +215,7 @@ int RunPasses(const std::vector<std::string>& files, const PassSettings& setting
         }
         if (started) view.Ended();
         if (failed) {
-            WriteError(std::string(messagePrefix) + failure + "\n");
+            WriteError(std::string(messagePrefix) + Printable(failure) + "\n");
             status = kExitFailure;
             continue;
         }

@@ -55,9 +55,14 @@ inline constexpr int kExitUsage = 2;
 // from yet, else spilled into a file of the program's own (in the output's folder, else
 // the system's temporary one) that nothing outlives. Without an output path its output
 // goes to standard output: the pass writes it to a temporary file, copied there once the
-// pass has succeeded. With an output path and several files, the files are joined into
-// one list (InputJoiner, in a spill in the output's folder) and one pass writes one output
-// from it; a file that cannot be read, or one in another encoding, fails them all.
+// pass has succeeded. An output path of "-" means standard output too, and one that names
+// a stream of the process (dedup::OutputStreamNamed: /dev/stderr, /dev/fd/3) that stream;
+// a stream the program was started without fails the file before anything is read. With
+// an output path and several files, the files are joined into one list (InputJoiner, in a
+// spill in the output's folder, given the permission bits common to them all) and one pass
+// writes one output from it; a file that cannot be read, or one in another encoding, fails
+// them all. Messages and figures show names with their control characters escaped
+// (printable_text.h).
 int RunPasses(const std::vector<std::string>& files, const PassSettings& settings, PassView& view,
               std::string_view messagePrefix);
 

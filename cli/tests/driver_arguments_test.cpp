@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{{"a.txt", "-o"}, {}, "option '-o' needs a value"},
         ArgumentsCase{{"--output=", "a.txt"}, {}, "invalid value '' for --output"},
         ArgumentsCase{{"-x", "a.txt"}, {}, "unknown option '-x'"},
+        // One output: named twice, by either name, it is refused.
+        ArgumentsCase{{"-o", "a.txt", "-o", "b.txt", "c.txt"}, {}, "option '-o' given twice"},
+        ArgumentsCase{{"-oa.txt", "c.txt", "--output=b.txt"}, {}, "option '--output' given twice"},
+        ArgumentsCase{{"--output", "a.txt", "-o-"}, {}, "option '-o' given twice"},
         // Standard input once at most.
         ArgumentsCase{{"-", "a.txt", "-"}, {}, "standard input ('-') named more than once"}));
 

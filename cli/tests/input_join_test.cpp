@@ -107,7 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kUtf16LeMark + Utf16("h\r\na\nb\n"),
                  "",
                  true},
-        JoinCase{{"", "h\na"}, "\na\n", "", true},
+        // The header is the first line of the first input that has one: an input with no
+        // text (empty, a mark alone, a U+0000 first) has none, and the next one's counts.
+        JoinCase{{"", "h\na", "h\nb"}, "h\na\nb\n", "", true},
+        JoinCase{{kUtf8Mark, "", "h\na", "h\nb"}, kUtf8Mark + "h\na\nb\n", "", true},
+        JoinCase{{"\0x"s, "h\na", "h"}, "h\na\n", "", true},
+        JoinCase{{"\n", "h\na"}, "\na\n", "", true},
         JoinCase{{"h", "\r\n\r\nb"}, "h\n\r\nb\n", "", true},
         // Another encoding is refused, naming both inputs.
         JoinCase{{kUtf8Mark + "a", kUtf16LeMark + Utf16("b")},

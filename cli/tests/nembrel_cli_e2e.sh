@@ -4,7 +4,10 @@
 # are written and what they hold); a table of cases with standard input and output (a
 # pipe or a file in, standard output or -o out, several inputs into one output); a piped
 # list larger than the memory; then, on Linux, a stop by SIGINT or SIGTERM in the middle of
-# a pass and one while a pipe is read, and the bar, drawn on a terminal but not into a file.
+# a pass and one while a pipe is read, closed standard streams, --help on a full disk, the
+# modes of joined inputs, names with control characters, -o naming a stream (in a private
+# mount namespace), a stop while a reader holds standard output up, and the bar, drawn on
+# a terminal but not into a file.
 # Usage: nembrel_cli_e2e.sh [wine] NEMBREL_CLI (under wine: WINEPREFIX set, server started).
 set -uo pipefail
 program=("$@")
@@ -73,6 +76,9 @@ row 0 "" "список_out.txt" "$kept" --quiet список.txt
 row 2 "nembrel-cli: invalid value 'no-such' for --encoding"$'\n'"$try" "" "$kept" --encoding no-such list.txt
 row 0 "" "list_out.txt" "$dropped" --quiet --drop-with-original list.txt
 row 0 "" "list_out.txt" "$kept" --quiet --memory=64K list.txt
+# One output: a second -o would silently win over the first.
+row 2 "nembrel-cli: option '-o' given twice"$'\n'"$try" "" "$kept" -o a.txt -o b.txt list.txt
+row 2 "nembrel-cli: option '--output' given twice"$'\n'"$try" "" "$kept" -oa.txt --output=b.txt list.txt
 # Piped: the line of figures, and no bar.
 row 0 "nembrel-cli: list.txt -> list_out.txt: 6 lines read, 4 distinct, 4 written, N s" \
     "list_out.txt" "$kept" list.txt
@@ -81,7 +87,7 @@ nembrel-cli: список.txt -> список_out.txt: 6 lines read, 4 distinct,
     "list_out.txt
 список_out.txt" "$dropped" --drop-with-original list.txt список.txt
 
-# Standard output in text mode: CR LF on Windows.
+# --help and --version on standard output, as they are (a CR a console may add dropped).
 version=$("${program[@]}" --version 2>&1 | tr -d '\r') || fail "--version: exit status $?"
 [[ $version =~ ^nembrel-cli\ [0-9]+\.[0-9]+$ ]] || fail "--version says $(printf %q "$version")"
 help=$("${program[@]}" --help 2>/dev/null | tr -d '\r') || fail "--help: exit status $?"
@@ -103,8 +109,15 @@ figures() {  # INPUT OUTPUT READ DISTINCT WRITTEN: the line of figures
 # stream STDIN STATUS STDOUT STDERR FILES ARGUMENTS...: STDIN (a printf format) is piped
 # in, or with "<" read from a file; STDOUT is a printf format too. FILES is what the folder
 # holds after, "name=content." a line, the three lists of fresh aside; the files named in
-# the array made ("name=printf format") are made before the run.
+# the array made ("name=printf format") are made before the run, and the standard streams
+# numbered in closing ("0", "1 2") are closed for it (<&-, >&-).
 made=()
+closing=""
+run_closing() {  # ARGUMENTS...: the program, with the streams in closing closed
+    local stream
+    for stream in $closing; do eval "exec $stream>&-"; done
+    exec "${program[@]}" "$@"
+}
 stream() {
     local input=$1 status=$2 stdout=$3 stderr=$4 files=$5 entry
     shift 5
@@ -115,16 +128,17 @@ stream() {
         printf "${entry#*=}" > "$dir/${entry%%=*}"
     done
     made=()
-    local what="nembrel-cli $* (row $row)" actual=0
+    local what="nembrel-cli $* (row $row${closing:+, closed: $closing})" actual=0
     # shellcheck disable=SC2059
     printf "${input#<}" > "$work/stdin"
     if [[ $input == "<"* ]]; then
-        (cd "$dir" && "${program[@]}" "$@" < "$work/stdin" > "$work/stdout" 2> "$work/stderr") ||
+        (cd "$dir" && run_closing "$@" < "$work/stdin" > "$work/stdout" 2> "$work/stderr") ||
             actual=$?
     else
-        cat "$work/stdin" | (cd "$dir" && "${program[@]}" "$@" > "$work/stdout" 2> "$work/stderr") ||
+        cat "$work/stdin" | (cd "$dir" && run_closing "$@" > "$work/stdout" 2> "$work/stderr") ||
             actual=$?
     fi
+    closing=""
     [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
     local said
     said=$(sed -E 's/[0-9]+\.[0-9]+ s$/N s/' "$work/stderr")
@@ -157,6 +171,10 @@ made=('a.csv=name\nfig\napple\n' 'b.csv=name\nfig')
 stream 'name\nplum\n' 0 "" "" $'a.csv=name\nfig\napple\n.\nall.csv=name\r\napple\r\nfig\r\nplum\r\n.\nb.csv=name\nfig.\n' \
     --quiet --header -o all.csv a.csv - b.csv
 stream "" 0 "" "$(figures "list.txt, список.txt" all.txt 12 4 4)" "all.txt=$kept."$'\n' -o all.txt list.txt список.txt
+# The header is the first line of the first input that has one: an empty input has none.
+made=('empty.csv=' 'h1.csv=h1\nx\n' 'h2.csv=h2\ny\n')
+stream "" 0 "" "" $'all.csv=h1\nx\ny\n.\nempty.csv=.\nh1.csv=h1\nx\n.\nh2.csv=h2\ny\n.\n' \
+    --quiet --header --eol lf -o all.csv empty.csv h1.csv h2.csv
 stream "" 1 "" "nembrel-cli: Cannot open file missing.txt: No such file or directory" "" -o all.txt list.txt missing.txt
 # A missing folder is the output's to report, by the name given, whatever is read first.
 stream "" 1 "" "nembrel-cli: Cannot create file none/all.txt: No such file or directory" "" \
@@ -289,6 +307,196 @@ exec 3>&-
 [ ! -s "$work/stderr" ] || fail "SIGINT on a pipe: said $(cat "$work/stderr")"
 temporary_folder_empty "SIGINT on a pipe"
 
+# Closed standard streams (<&-, >&-): one a pass must use fails before anything is
+# written, and no file of the program's own takes its place (to be read as the input, or
+# to get the output); a closed standard error leaves the rest as it was.
+no_input="nembrel-cli: Cannot read file standard input: Bad file descriptor"
+no_output="nembrel-cli: Cannot write file standard output: Bad file descriptor"
+made=('keep.txt=keep\nme\n')
+closing=0
+stream "<" 1 "" "$no_input" $'keep.txt=keep\nme\n.\n' --keep-order -o keep.txt -
+closing=0
+stream "<" 1 "" "$no_input" "" -o all.txt list.txt -
+closing=1
+stream 'b\na\n' 1 "" "$no_output" "" -
+closing=1
+stream "" 1 "" "$no_output" "" -o - list.txt список.txt
+closing=1
+stream "" 1 "" "$no_output" "" -o - list.txt
+closing=1
+stream "" 1 "" "$no_output" "" --help
+closing=2
+stream 'b\na\n' 0 'a\r\nb\r\n' "" "" -
+closing=2
+stream 'b\na\n' 0 "" "" $'out.txt=a\r\nb\r\n.\n' -o out.txt -
+closing=2
+stream "" 1 "" "" "list_out.txt=$kept."$'\n' missing.txt list.txt
+closing="0 1 2"
+stream "<" 0 "" "" "list_out.txt=$kept."$'\n' list.txt
+
+# --help and --version on a full disk: said, with the reason.
+for option in --help --version; do
+    status=0
+    "${program[@]}" "$option" > /dev/full 2> "$work/stderr" || status=$?
+    [ "$status" = 1 ] || fail "$option > /dev/full: exit status $status, not 1"
+    [ "$(cat "$work/stderr")" = "nembrel-cli: Cannot write file standard output: No space left on device" ] ||
+        fail "$option > /dev/full: said $(printf %q "$(cat "$work/stderr")")"
+done
+
+# Inputs joined into one output give it the most private of their modes: the permission
+# bits common to all of them (a pipe on standard input has none to give), less the umask.
+fresh modes
+saved_umask=$(umask)
+umask 022
+for modes in "600 640 600 all" "604 640 600 all" "755 755 755 all" "600 - 600 piped"; do
+    read -r first second expected how <<< "$modes"
+    rm -f "$dir/all.txt"
+    chmod "$first" "$dir/list.txt"
+    status=0
+    if [ "$how" = piped ]; then
+        printf 'b\n' | (cd "$dir" && "${program[@]}" --quiet -o all.txt list.txt -) || status=$?
+    else
+        chmod "$second" "$dir/список.txt"
+        (cd "$dir" && "${program[@]}" --quiet -o all.txt list.txt список.txt) || status=$?
+    fi
+    [ "$status" = 0 ] || fail "inputs $first and $second joined: exit status $status"
+    actual=$(stat -c %a "$dir/all.txt")
+    [ "$actual" = "$expected" ] || fail "inputs $first and $second joined: output $actual, not $expected"
+done
+umask "$saved_umask"
+
+# A name with control characters is shown with them escaped, so that each message stays
+# one line and nothing in a name reaches the terminal as a command; other names as they are.
+fresh names
+cp "$dir/list.txt" "$dir/"$'n\nm.txt'
+status=0
+(cd "$dir" && "${program[@]}" $'a\tb\e[31m\x7f\xc2\x85\r.txt' $'n\nm.txt' > "$work/stdout" 2> "$work/stderr") ||
+    status=$?
+[ "$status" = 1 ] || fail "names with control characters: exit status $status, not 1"
+said=$(sed -E 's/[0-9]+\.[0-9]+ s$/N s/' "$work/stderr")
+expected='nembrel-cli: Cannot open file a\tb\e[31m\x7F\xC2\x85\r.txt: No such file or directory
+nembrel-cli: n\nm.txt -> n\nm_out.txt: 6 lines read, 4 distinct, 4 written, N s'
+[ "$said" = "$expected" ] || fail "names with control characters: said $(printf %q "$said")"
+[ -f "$dir/"$'n\nm_out.txt' ] || fail "names with control characters: no output"
+status=0
+"${program[@]}" $'--si\nze' list.txt 2> "$work/stderr" || status=$?
+[ "$status" = 2 ] || fail "an option with a line break: exit status $status, not 2"
+[ "$(cat "$work/stderr")" = "nembrel-cli: unknown option '--si\\nze'"$'\n'"$try" ] ||
+    fail "an option with a line break: said $(printf %q "$(cat "$work/stderr")")"
+
+# -o naming a stream of the process (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N)
+# writes there, as -o - writes standard output; any other path in /dev is refused, never
+# replaced. Run as root in a private mount namespace over whose /dev a tmpfs of the test's
+# own holds the nodes and links the cases need, so that a program that replaced an entry
+# there harms nothing else; skipped where such a namespace cannot be made.
+dev_cases=()
+# dev_case STATUS STDERR FILE ARGUMENTS: ARGUMENTS is a line for the shell, redirections
+# too; the program must exit with STATUS, say STDERR, leave FILE (when named) holding the
+# output of list.txt, and /dev as it was.
+dev_case() {
+    dev_cases+=("$1" "$2" "$3" "$4")
+}
+dev_case 0 "" out.txt "--quiet -o /dev/stdout list.txt > out.txt"
+dev_case 0 "$(figures list.txt "standard output" 6 4 4)" out.txt "-o /dev/stdout list.txt > out.txt"
+dev_case 0 "" err.txt "--quiet -o /dev/stderr list.txt 2> err.txt"
+dev_case 0 "" fd.txt "--quiet -o /dev/fd/3 list.txt 3> fd.txt"
+dev_case 0 "" fd.txt "--quiet -o /proc/self/fd/3 list.txt 3> fd.txt"
+dev_case 0 "" out.txt "--quiet -o /dev/../dev/stdout - < list.txt > out.txt"
+dev_case 1 "$no_output" "" "--quiet -o /dev/stdout list.txt >&-"
+dev_case 1 "nembrel-cli: Cannot write file /dev/fd/9: Bad file descriptor" "" "--quiet -o /dev/fd/9 list.txt 9>&-"
+dev_case 1 "nembrel-cli: Cannot create file /dev/new.txt: It is not a regular file" "" "--quiet -o /dev/new.txt list.txt"
+dev_case 1 "nembrel-cli: Cannot create file /dev/null: It is not a regular file" "" "--quiet -o /dev/null list.txt"
+# The inside of the namespace: /dev made, then each case in its folder, its exit status
+# and what it changed in /dev written beside it.
+private_dev='
+cases=$1
+shift
+make_dev() {
+    mount -t tmpfs nembrel-e2e /dev &&
+        mknod -m 666 /dev/null c 1 3 && mknod -m 666 /dev/urandom c 1 9 &&
+        ln -s /proc/self/fd /dev/fd && ln -s /proc/self/fd/0 /dev/stdin &&
+        ln -s /proc/self/fd/1 /dev/stdout && ln -s /proc/self/fd/2 /dev/stderr
+}
+listing() { find /dev -printf "%y %p %l\n" | sort; }
+make_dev || exit 77
+before=$(listing)
+for folder in "$cases"/*/; do
+    status=0
+    (cd "$folder" && eval "exec \"\$@\" $(cat arguments)") 2> "$folder/said" < /dev/null || status=$?
+    echo "$status" > "$folder/status"
+    after=$(listing)
+    if [ "$after" != "$before" ]; then
+        echo "$after" > "$folder/dev"
+        umount /dev && make_dev || exit 1
+    fi
+done
+'
+if unshare -m true 2> /dev/null; then
+    mkdir "$work/dev"
+    for ((i = 0; i < ${#dev_cases[@]}; i += 4)); do
+        fresh "dev/$i"
+        printf %s "${dev_cases[i + 3]}" > "$dir/arguments"
+    done
+    status=0
+    unshare -m bash -c "$private_dev" private-dev "$work/dev" "${program[@]}" || status=$?
+    if [ "$status" = 77 ]; then
+        echo "nembrel_cli_e2e: no tmpfs over /dev here; -o naming a stream not tried"
+    elif [ "$status" != 0 ]; then
+        fail "-o naming a stream: the private /dev failed ($status)"
+    fi
+    for ((i = 0; i < ${#dev_cases[@]}; i += 4)); do
+        [ "$status" = 0 ] || break
+        dir="$work/dev/$i"
+        what="nembrel-cli ${dev_cases[i + 3]}"
+        actual=$(cat "$dir/status")
+        [ "$actual" = "${dev_cases[i]}" ] || fail "$what: exit status $actual, not ${dev_cases[i]}"
+        said=$(sed -E 's/[0-9]+\.[0-9]+ s$/N s/' "$dir/said")
+        [ "$said" = "${dev_cases[i + 1]}" ] || fail "$what: standard error $(printf %q "$said")"
+        file=${dev_cases[i + 2]}
+        if [ -n "$file" ]; then
+            [ "$(cat "$dir/$file"; echo .)" = "$kept." ] || fail "$what: $file holds $(od -c "$dir/$file")"
+        fi
+        [ ! -e "$dir/dev" ] || fail "$what: changed /dev to $(cat "$dir/dev")"
+    done
+else
+    echo "nembrel_cli_e2e: unshare -m not allowed here; -o naming a stream not tried"
+fi
+
+# A stop while a reader holds standard output up (a FIFO opened but never read): the
+# program ends at once, 130 or 143, saying nothing; the reader keeps what it got.
+fresh stalled
+awk 'BEGIN { for (i = 0; i < 100000; i++) printf "line %d of the held list\n", i }' > "$dir/held.txt"
+mkfifo "$work/held"
+for signal in INT TERM; do
+    exec 4<> "$work/held"  # the test's own end, never read
+    (cd "$dir" && exec "${program[@]}" --quiet -o - held.txt > "$work/held" 2> "$work/stderr" 4<&-) &
+    pid=$!
+    # Under way once its output, read back from the temporary folder, is open and unlinked.
+    copying=""
+    until [ -n "$copying" ] || ! kill -0 "$pid" 2> /dev/null; do
+        for fd in /proc/"$pid"/fd/*; do
+            [[ $(readlink "$fd" 2> /dev/null) == "$TMPDIR"/*.output\ \(deleted\) ]] && copying=yes
+        done
+    done
+    sleep 0.2  # a pipe's worth written, the rest held up
+    start=$(date +%s%N)
+    kill "-$signal" "$pid" 2> /dev/null || fail "SIG$signal with output held up: the program had ended"
+    for ((i = 0; i < 300; i++)); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.01
+    done
+    elapsed=$((($(date +%s%N) - start) / 1000000))
+    exec 4<&-  # no reader left: a write still waiting ends
+    status=0
+    wait "$pid" || status=$?
+    expected=130
+    [ "$signal" = TERM ] && expected=143
+    [ "$elapsed" -lt 500 ] || fail "SIG$signal with output held up: ended after $elapsed ms"
+    [ "$status" = "$expected" ] || fail "SIG$signal with output held up: exit status $status, not $expected"
+    [ ! -s "$work/stderr" ] || fail "SIG$signal with output held up: said $(cat "$work/stderr")"
+    temporary_folder_empty "SIG$signal with output held up"
+done
+
 # On a terminal (script's pseudo-terminal, which ends lines in CR LF): the bar from 0 % to
 # 100 %, wiped before the line of figures.
 fresh terminal
@@ -302,5 +510,5 @@ typescript=$(printf %s "$typescript" | tr '\r' '|' | sed -E 's/[0-9]+\.[0-9]+ s/
     fail "on a terminal: the bar not wiped before the figures in $typescript"
 
 [ "$failures" = 0 ] &&
-    echo "nembrel_cli_e2e: $row argument cases, a piped list on disk, three stops and the terminal bar as expected"
+    echo "nembrel_cli_e2e: $row argument cases, a piped list on disk, the streams, five stops and the terminal bar as expected"
 exit $((failures != 0))

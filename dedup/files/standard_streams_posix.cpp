@@ -4,10 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "dedup/exceptions.h"
+#include "dedup/files/output_naming.h"
 #include "dedup/files/own_file_name.h"
 #include "dedup/files/standard_streams.h"
 #include "dedup/files/system_files_posix.h"
@@ -16,6 +24,37 @@
 namespace dedup {
 
 namespace {
+
+// The standard streams the program was started without (OpenStandardStreams).
+bool startedClosed[3] = {};
+
+bool StartedClosed(int descriptor) {
+    return descriptor >= 0 && descriptor < 3 && startedClosed[descriptor];
+}
+
+// True when the descriptor is the caller's and open for writing.
+bool OpenForWriting(int descriptor) {
+    if (StartedClosed(descriptor)) return false;
+    const int flags = fcntl(descriptor, F_GETFL);
+    return flags != -1 && (flags & O_PATH) == 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// The number a name in /proc/self/fd stands for; -1 for a name that is none.
+int DescriptorNumbered(const std::string& name) {
+    if (name.empty() || name.size() > 9 ||
+        name.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(name);
+}
+
+// The folder as it resolves, links followed; "" when it cannot be resolved.
+std::string ResolvedFolder(const std::string& folder) {
+    char* resolved = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    if (resolved == nullptr) return "";
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+}
 
 // Named as the pass names its sorted runs in the same folder: "<full folder>.nembrel input".
 std::string SpillName(const std::string& folder) {
@@ -30,7 +69,103 @@ std::string DescriptorPath(int fd) {
 // Long enough not to spin, short enough that a stop is seen at once.
 constexpr int kWaitMilliseconds = 10;
 
+// Writes all of bytes to the descriptor; returns 0, or the error that stopped it.
+int WriteAll(int descriptor, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(descriptor, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{descriptor, POLLOUT, 0};
+                poll(&ready, 1, kWaitMilliseconds);
+                continue;
+            }
+            return errno;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// A write done on a thread of its own, which the caller may stop waiting for: a reader
+// that does not read holds a write up for as long as it likes, and a stop signal may be
+// taken by any thread of the process, not the one that writes, so the write itself cannot
+// be counted on to return. An abandoned write keeps its bytes until it ends, or the
+// process does.
+struct HeldWrite {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    int error = 0;
+    std::vector<char> bytes;
+};
+
+// WriteAll, calling waiting(0) every few milliseconds until it has ended.
+int WriteAllWaiting(int descriptor, const char* bytes, size_t size, const WorkTick& waiting) {
+    auto held = std::make_shared<HeldWrite>();
+    held->bytes.assign(bytes, bytes + size);
+    try {
+        std::thread([held, descriptor] {
+            const int error = WriteAll(descriptor, held->bytes.data(), held->bytes.size());
+            const std::lock_guard<std::mutex> hold(held->lock);
+            held->error = error;
+            held->done = true;
+            held->ended.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return WriteAll(descriptor, bytes, size);  // no thread to be had: written here
+    }
+    std::unique_lock<std::mutex> hold(held->lock);
+    while (!held->ended.wait_for(hold, std::chrono::milliseconds(kWaitMilliseconds),
+                                 [&held] { return held->done; })) {
+        hold.unlock();
+        waiting(0);
+        hold.lock();
+    }
+    return held->error;
+}
+
 }  // namespace
+
+void OpenStandardStreams() {
+    for (int stream = 0; stream < 3; ++stream) {
+        if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+        startedClosed[stream] = true;
+        // The lowest free number: this one, as those before it are open by now.
+        int fd = open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+        // Without a null device, a stand-in that can be neither read nor written.
+        if (fd < 0) fd = open("/", O_PATH);
+        if (fd >= 0 && fd != stream) {
+            dup2(fd, stream);
+            close(fd);
+        }
+    }
+}
+
+std::optional<OutputStream> OutputStreamNamed(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const std::string folder = ResolvedFolder(ExtractFilePath(path));
+    const std::string name = ExtractFileName(path);
+    int descriptor = -1;
+    if (folder == "/dev") {
+        descriptor = name == "stdin" ? 0 : name == "stdout" ? 1 : name == "stderr" ? 2 : -1;
+    } else if (folder == "/proc/" + std::to_string(getpid()) + "/fd") {  // /dev/fd, /proc/self/fd
+        descriptor = DescriptorNumbered(name);
+    }
+    if (descriptor < 0) {
+        // A file put there would replace a node every process relies on (for root, even
+        // /dev/stdout itself).
+        if (folder == "/dev" || folder.rfind("/dev/", 0) == 0)
+            throw EFCreateError(messages::OutputIsNotAFile(path));
+        return std::nullopt;
+    }
+    const char* names[] = {kStandardInputName, kStandardOutputName, kStandardErrorName};
+    OutputStream stream{descriptor, descriptor < 3 ? names[descriptor] : path};
+    if (!OpenForWriting(descriptor))
+        throw EInOutError(messages::CannotWriteFile(stream.name, EBADF));
+    return stream;
+}
 
 std::string TemporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
@@ -80,7 +215,18 @@ const std::string& SpillFile::Finish() {
     return path_;  // written through the descriptor: nothing is held back
 }
 
+void SpillFile::NarrowPermissionsTo(const std::string& input) {
+    struct stat info {};
+    const int looked = input.empty() ? fstat(STDIN_FILENO, &info) : stat(input.c_str(), &info);
+    if (looked != 0 || !S_ISREG(info.st_mode)) return;
+    permissions_ &= info.st_mode & 0777;
+    if (fchmod(static_cast<int>(handle_), permissions_ | S_IRUSR) != 0)
+        throw EInOutError(messages::CannotWriteFile(messageName_, errno));
+}
+
 std::string StandardInputPath() {
+    if (StartedClosed(STDIN_FILENO))
+        throw EInOutError(messages::CannotReadFile(kStandardInputName, EBADF));
     struct stat info {};
     if (fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode) ||
         lseek(STDIN_FILENO, 0, SEEK_CUR) != 0 || access("/proc/self/fd", X_OK) != 0) {
@@ -90,6 +236,8 @@ std::string StandardInputPath() {
 }
 
 size_t ReadStandardInput(char* into, size_t size, const WorkTick& waiting) {
+    if (StartedClosed(STDIN_FILENO))
+        throw EInOutError(messages::CannotReadFile(kStandardInputName, EBADF));
     for (;;) {
         // Waited on here, not in read: the stop signals restart a read that waits.
         pollfd ready{STDIN_FILENO, POLLIN, 0};
@@ -105,24 +253,19 @@ size_t ReadStandardInput(char* into, size_t size, const WorkTick& waiting) {
     }
 }
 
-void WriteStandardOutput(const char* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(STDOUT_FILENO, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-                poll(&ready, 1, kWaitMilliseconds);
-                continue;
-            }
-            throw EInOutError(messages::CannotWriteFile(kStandardOutputName, errno));
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
+void WriteStandardOutput(const char* bytes, size_t size, const WorkTick& waiting,
+                         const OutputStream& stream) {
+    const int error = StartedClosed(stream.descriptor) ? EBADF
+                      : waiting ? WriteAllWaiting(stream.descriptor, bytes, size, waiting)
+                                : WriteAll(stream.descriptor, bytes, size);
+    if (error != 0) throw EInOutError(messages::CannotWriteFile(stream.name, error));
 }
 
-StandardOutputFile::StandardOutputFile() : path_(OwnFileName(TemporaryFolder(), ".output")) {}
+StandardOutputFile::StandardOutputFile(OutputStream stream)
+    : stream_(std::move(stream)), path_(OwnFileName(TemporaryFolder(), ".output")) {
+    if (!OpenForWriting(stream_.descriptor))
+        throw EInOutError(messages::CannotWriteFile(stream_.name, EBADF));
+}
 
 StandardOutputFile::~StandardOutputFile() {
     unlink(path_.c_str());  // a pass that failed or was stopped left nothing: ENOENT then
@@ -140,7 +283,7 @@ void StandardOutputFile::CopyToStandardOutput(const WorkTick& tick) {
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) throw EInOutError(messages::CannotReadFile(path_, errno));
             if (got == 0) break;
-            WriteStandardOutput(buffer.data(), static_cast<size_t>(got));
+            WriteStandardOutput(buffer.data(), static_cast<size_t>(got), tick, stream_);
             if (tick) tick(static_cast<uint64_t>(got));
         }
     } catch (...) {

@@ -1,9 +1,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "dedup/exceptions.h"
+#include "dedup/files/output_naming.h"
 #include "dedup/files/own_file_name.h"
 #include "dedup/files/standard_streams.h"
 #include "dedup/files/system_files_windows.h"
@@ -27,7 +31,41 @@ bool IsEndOfInput(DWORD error) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_NO_DATA;
 }
 
+// The standard handle of an output stream; null or INVALID_HANDLE_VALUE when the program
+// was started without it.
+HANDLE StreamHandle(const OutputStream& stream) {
+    return GetStdHandle(stream.descriptor == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+}
+
+bool IsHandle(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+// True for a name the system keeps for a device in every folder ("CON", "nul.txt",
+// "COM1 .csv"): a file cannot be made by it.
+bool IsDeviceName(std::string name) {
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+        name == "CONOUT$")
+        return true;
+    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
 }  // namespace
+
+void OpenStandardStreams() {
+    // Nothing to do: a handle the program opens never takes a missing standard handle's
+    // place, and a missing one fails where it is read or written.
+}
+
+std::optional<OutputStream> OutputStreamNamed(const std::string& path) {
+    if (!path.empty() && IsDeviceName(ExtractFileName(path)))
+        throw EFCreateError(messages::OutputIsNotAFile(path));
+    return std::nullopt;
+}
 
 std::string TemporaryFolder() {
     wchar_t folder[MAX_PATH + 1];
@@ -44,8 +82,8 @@ SpillFile::SpillFile(const std::string& folder, const std::string& createdFor)
     const HANDLE file = windows::CreateOwnFile(
         folder, GENERIC_WRITE, FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, ".input", name);
     if (file == INVALID_HANDLE_VALUE) {
-        throw EFCreateError(messages::CannotCreateFile(createdFor.empty() ? messageName_ : createdFor,
-                                                       windows::ErrorNumber(GetLastError())));
+        throw EFCreateError(messages::CannotCreateFile(
+            createdFor.empty() ? messageName_ : createdFor, windows::ErrorNumber(GetLastError())));
     }
     handle_ = reinterpret_cast<intptr_t>(file);
     path_ = removeName_ = name;
@@ -83,13 +121,17 @@ const std::string& SpillFile::Finish() {
     return path_;
 }
 
+void SpillFile::NarrowPermissionsTo(const std::string&) {
+    // The folder's access rules give the spill, and the output, their rights.
+}
+
 std::string StandardInputPath() {
     return "";  // always spilled: the pass's reader shares a file with no other writer
 }
 
 size_t ReadStandardInput(char* into, size_t size, const WorkTick& waiting) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (input == nullptr || input == INVALID_HANDLE_VALUE) return 0;  // none given: empty
+    if (!IsHandle(input)) throw EInOutError(messages::CannotReadFile(kStandardInputName, EBADF));
     size = std::min(size, windows::kLargestTransfer);
     // A pipe is waited on here, so that a stop is seen while the writer is silent.
     if (GetFileType(input) == FILE_TYPE_PIPE) {
@@ -118,22 +160,27 @@ size_t ReadStandardInput(char* into, size_t size, const WorkTick& waiting) {
     return got;
 }
 
-void WriteStandardOutput(const char* bytes, size_t size) {
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+void WriteStandardOutput(const char* bytes, size_t size, const WorkTick&,
+                         const OutputStream& stream) {
+    const HANDLE output = StreamHandle(stream);
+    if (!IsHandle(output)) throw EInOutError(messages::CannotWriteFile(stream.name, EBADF));
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min(size, windows::kLargestTransfer));
         DWORD written = 0;
-        if (output == nullptr || output == INVALID_HANDLE_VALUE ||
-            !WriteFile(output, bytes, chunk, &written, nullptr)) {
-            throw EInOutError(messages::CannotWriteFile(kStandardOutputName,
-                                                        windows::ErrorNumber(GetLastError())));
+        if (!WriteFile(output, bytes, chunk, &written, nullptr)) {
+            throw EInOutError(
+                messages::CannotWriteFile(stream.name, windows::ErrorNumber(GetLastError())));
         }
         bytes += written;
         size -= written;
     }
 }
 
-StandardOutputFile::StandardOutputFile() : path_(OwnFileName(TemporaryFolder(), ".output")) {}
+StandardOutputFile::StandardOutputFile(OutputStream stream)
+    : stream_(std::move(stream)), path_(OwnFileName(TemporaryFolder(), ".output")) {
+    if (!IsHandle(StreamHandle(stream_)))
+        throw EInOutError(messages::CannotWriteFile(stream_.name, EBADF));
+}
 
 StandardOutputFile::~StandardOutputFile() {
     DeleteFileW(windows::Widen(path_).c_str());  // a pass that failed left nothing
@@ -154,7 +201,7 @@ void StandardOutputFile::CopyToStandardOutput(const WorkTick& tick) {
                     messages::CannotReadFile(path_, windows::ErrorNumber(GetLastError())));
             }
             if (got == 0) break;
-            WriteStandardOutput(buffer.data(), got);
+            WriteStandardOutput(buffer.data(), got, tick, stream_);
             if (tick) tick(got);
         }
     } catch (...) {
