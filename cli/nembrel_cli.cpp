@@ -14,7 +14,9 @@
 #include "cli/printable_text.h"
 #include "cli/program_entry.h"
 #include "cli/stop_request.h"
+#include "dedup/collation/collation_locale.h"
 #include "dedup/files/standard_streams.h"
+#include "dedup/messages.h"
 #include "nembrel_version.h"
 
 namespace {
@@ -52,7 +54,9 @@ constexpr const char* kHelp =
     "  --encoding NAME       read a FILE without a byte-order mark as NAME: UTF-16LE,\n"
     "                          UTF-16BE, UTF-32LE, UTF-32BE (the output is written in it),\n"
     "                          or a character set to collate its lines in, as KOI8-R or\n"
-    "                          CP866 (the lines are written as they are)\n"
+    "                          CP866 (the lines are written as they are); without it,\n"
+    "                          UTF-16 and UTF-32 without a mark are told from the\n"
+    "                          file's first KiB\n"
     "  --quiet               show neither the progress bar nor the lines of figures\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
@@ -62,7 +66,10 @@ constexpr const char* kHelp =
     "After each output written, one line on standard error gives its lines read, distinct\n"
     "and written and the seconds it took; failures are told there too. Standard output\n"
     "holds nothing but the result of a pass over standard input.\n"
-    "Lines are ordered by the collation of LC_ALL, else LC_COLLATE, else LANG.\n"
+    "Lines are ordered by the collation of LC_ALL, else LC_COLLATE, else LANG; a locale\n"
+    "the collation does not know is said once, and sorts by the root collation.\n"
+    "A NUL (in UTF-16 and UTF-32, a zero unit) ends the text: where, and what was left\n"
+    "unread, is said even with --quiet, and -o never replaces an input so cut short.\n"
     "\n"
     "Exit status: 0 when every output was written; 1 when a FILE failed (the others are\n"
     "still done); 2 for wrong arguments; 130 or 143 when stopped by SIGINT (Ctrl+C) or\n"
@@ -100,6 +107,12 @@ int ProgramMain(const std::vector<std::string>& arguments) {
     if (parsed.files.empty()) return UsageError("no file given");
 
     cli::WatchStopRequests();
+    // Said whatever --quiet says: a list sorted by another order than the user's.
+    if (const std::string locale = dedup::UserCollationLocaleName();
+        !dedup::CollationKnowsLocale(locale)) {
+        cli::WriteError(kPrefix + cli::Printable(dedup::messages::UnknownCollationLocale(locale)) +
+                        "\n");
+    }
     cli::ConsoleView view(kPrefix, !quiet && cli::ErrorIsTerminal(), !quiet);
     return cli::RunPasses(parsed.files, parsed.settings, view, kPrefix);
 }

@@ -12,6 +12,7 @@
 #include "cli/printable_text.h"
 #include "cli/stop_request.h"
 #include "dedup/encoding/text_encoding.h"
+#include "dedup/encoding/text_end.h"
 #include "dedup/exceptions.h"
 #include "dedup/files/input_file.h"
 #include "dedup/files/output_clashes.h"
@@ -69,7 +70,16 @@ struct PassPlan {
     dedup::PassOptions options;
     std::unique_ptr<dedup::SpillFile> spill;  // the text read, when it is no file of its own
     std::unique_ptr<dedup::StandardOutputFile> standardOutput;  // for a stream
+    bool streamCut = false;          // standard input was read only up to its text's end
+    std::vector<std::string> notes;  // said after the pass, --quiet or not
 };
+
+// The options' encoding for text without a mark, as the pass takes it: nothing when none
+// is named (the text's start then tells).
+std::optional<dedup::TextEncoding> UnmarkedEncoding(const dedup::PassOptions& options) {
+    if (options.encoding.empty()) return std::nullopt;
+    return dedup::WideEncodingNamed(options.encoding);
+}
 
 // Readies the plan's output for a stream when it goes to one: "-o -", and standard input
 // without -o, mean standard output; -o may name another stream of the process
@@ -112,9 +122,15 @@ PassPlan PlanFor(const std::string& file, const PassSettings& settings) {
         plan.inputPath = dedup::StandardInputPath();
         if (plan.inputPath.empty()) {
             plan.spill = NewSpill(plan);
+            // Copied up to where its text ends: a device (/dev/zero) never ends at all.
+            dedup::TextEnd end(UnmarkedEncoding(plan.options));
             ReadInput(
-                file, [&plan](const char* bytes, size_t size) { plan.spill->Write(bytes, size); },
-                [] { return false; });
+                file,
+                [&](const char* bytes, size_t size) {
+                    plan.spill->Write(bytes, size);
+                    plan.streamCut = end.Take(bytes, size);
+                },
+                [&] { return plan.streamCut; });
             plan.inputPath = plan.spill->Finish();
         }
     }
@@ -222,6 +238,14 @@ int RunPasses(const std::vector<std::string>& files, const PassSettings& setting
         view.WrittenTo(
             plan.input, plan.output, result,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (result.nulAt) {
+            plan.notes.push_back(plan.streamCut
+                                     ? dedup::messages::StreamEndsAtNul(plan.input, *result.nulAt)
+                                     : dedup::messages::TextEndsAtNul(plan.input, *result.nulAt,
+                                                                      result.bytesAfterNul));
+        }
+        for (const std::string& note : plan.notes)
+            WriteError(std::string(messagePrefix) + Printable(note) + "\n");
     }
     return status;
 }

@@ -497,6 +497,49 @@ for signal in INT TERM; do
     temporary_folder_empty "SIG$signal with output held up"
 done
 
+# A NUL ends the text: where, and what is left unread, is said even under --quiet; an
+# output over its own input so cut short is refused; an unmarked UTF-16 list is read as
+# such and written back in it.
+fresh nul
+printf 'alpha\nbeta\0gamma\ndelta\n' > "$dir/f.txt"
+cp "$dir/f.txt" "$work/f.orig"
+status=0
+(cd "$dir" && "${program[@]}" --quiet --keep-order --eol lf f.txt 2> "$work/stderr") || status=$?
+[ "$status" = 0 ] || fail "a NUL in the text: exit status $status, not 0"
+[ "$(cat "$work/stderr")" = "nembrel-cli: f.txt: the text ends at a NUL at byte 10; 12 bytes after it are not read" ] ||
+    fail "a NUL in the text: said $(printf %q "$(cat "$work/stderr")")"
+cmp -s "$dir/f_out.txt" <(printf 'alpha\nbeta\n') || fail "a NUL in the text: wrote $(od -c "$dir/f_out.txt")"
+status=0
+(cd "$dir" && "${program[@]}" --quiet --keep-order -o f.txt f.txt 2> "$work/stderr") || status=$?
+[ "$status" = 1 ] || fail "a NUL in a text replaced in place: exit status $status, not 1"
+[ "$(cat "$work/stderr")" = "nembrel-cli: Cannot create file f.txt: It is the input, whose text ends at a NUL at byte 10; 12 bytes after it would be lost" ] ||
+    fail "a NUL in a text replaced in place: said $(printf %q "$(cat "$work/stderr")")"
+cmp -s "$dir/f.txt" "$work/f.orig" || fail "a NUL in a text replaced in place: the input changed"
+printf 'p\0e\0a\0r\0\n\0a\0p\0p\0l\0e\0\n\0p\0e\0a\0r\0\n\0' > "$dir/u.txt"
+status=0
+(cd "$dir" && "${program[@]}" --quiet --eol lf u.txt 2> "$work/stderr") || status=$?
+[ "$status" = 0 ] && [ ! -s "$work/stderr" ] || fail "unmarked UTF-16: exit status $status, said $(cat "$work/stderr")"
+cmp -s "$dir/u_out.txt" <(printf 'a\0p\0p\0l\0e\0\n\0p\0e\0a\0r\0\n\0') ||
+    fail "unmarked UTF-16: wrote $(od -c "$dir/u_out.txt")"
+if [ -z "$windows" ]; then
+    # A device on standard input is copied only up to where its text ends.
+    status=0
+    timeout 20 "${program[@]}" --quiet - < /dev/zero > "$work/stdout" 2> "$work/stderr" || status=$?
+    [ "$status" = 0 ] || fail "/dev/zero on standard input: exit status $status, not 0"
+    [ "$(cat "$work/stderr")" = "nembrel-cli: standard input: the text ends at a NUL at byte 0; what follows it is not read" ] ||
+        fail "/dev/zero on standard input: said $(printf %q "$(cat "$work/stderr")")"
+    [ ! -s "$work/stdout" ] || fail "/dev/zero on standard input: wrote $(od -c "$work/stdout" | head -3)"
+    temporary_folder_empty "/dev/zero on standard input"
+    # A locale the collation does not know is said once, --quiet or not; C is not.
+    status=0
+    (cd "$dir" && LC_ALL=xx_YY.UTF-8 "${program[@]}" --quiet --eol lf f_out.txt 2> "$work/stderr") || status=$?
+    [ "$status" = 0 ] || fail "an unknown locale: exit status $status, not 0"
+    [ "$(cat "$work/stderr")" = "nembrel-cli: the locale xx_YY.UTF-8 has no collation here: lines are sorted by the root collation" ] ||
+        fail "an unknown locale: said $(printf %q "$(cat "$work/stderr")")"
+    (cd "$dir" && LC_ALL=C "${program[@]}" --quiet --eol lf f_out.txt 2> "$work/stderr")
+    [ ! -s "$work/stderr" ] || fail "the C locale: said $(cat "$work/stderr")"
+fi
+
 # On a terminal (script's pseudo-terminal, which ends lines in CR LF): the bar from 0 % to
 # 100 %, wiped before the line of figures.
 fresh terminal
