@@ -406,6 +406,9 @@ dev_case 1 "$no_output" "" "--quiet -o /dev/stdout list.txt >&-"
 dev_case 1 "nembrel-cli: Cannot write file /dev/fd/9: Bad file descriptor" "" "--quiet -o /dev/fd/9 list.txt 9>&-"
 dev_case 1 "nembrel-cli: Cannot create file /dev/new.txt: It is not a regular file" "" "--quiet -o /dev/new.txt list.txt"
 dev_case 1 "nembrel-cli: Cannot create file /dev/null: It is not a regular file" "" "--quiet -o /dev/null list.txt"
+# Through a link of the user's own: so leads to /dev/stdout, dn to a new name in /dev.
+dev_case 0 "" out.txt "--quiet -o so list.txt > out.txt"
+dev_case 1 "nembrel-cli: Cannot create file dn: It is not a regular file" "" "--quiet -o dn list.txt"
 # The inside of the namespace: /dev made, then each case in its folder, its exit status
 # and what it changed in /dev written beside it.
 private_dev='
@@ -436,6 +439,7 @@ if unshare -m true 2> /dev/null; then
     for ((i = 0; i < ${#dev_cases[@]}; i += 4)); do
         fresh "dev/$i"
         printf %s "${dev_cases[i + 3]}" > "$dir/arguments"
+        ln -s /dev/stdout "$dir/so" && ln -s /dev/new.txt "$dir/dn"
     done
     status=0
     unshare -m bash -c "$private_dev" private-dev "$work/dev" "${program[@]}" || status=$?

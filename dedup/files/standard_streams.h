@@ -37,12 +37,14 @@ struct OutputStream {
 
 // The stream an output path names, or none for a path to a file: on Linux /dev/stdout,
 // /dev/stderr, /dev/stdin, /dev/fd/N and /proc/self/fd/N (their folder taken as it
-// resolves: "/dev/../dev/stdout" too) name descriptors 1, 2, 0 and N, called "standard
+// resolves: "/dev/../dev/stdout" too), and a symbolic link that leads to one of them, name
+// descriptors 1, 2, 0 and N, called "standard
 // output", "standard error", "standard input" and by the path given for N. Call it before
 // the program opens any file of its own, so that N is the caller's. Throws EInOutError
 // "Cannot write file <name>: Bad file descriptor" for a descriptor that is not open for
 // writing (or was closed when the program started); EFCreateError "Cannot create file
-// <path>: It is not a regular file" for any other path in /dev or a folder under it, whose
+// <path>: It is not a regular file" for any other path in /dev or a folder under it (or a
+// link that leads there), whose
 // entries are the system's and never replaced. On Windows a reserved device name (CON, NUL,
 // COM1, ... in any folder, with any extension) is refused alike, and no path names a stream.
 std::optional<OutputStream> OutputStreamNamed(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -145,26 +146,38 @@ void OpenStandardStreams() {
 
 std::optional<OutputStream> OutputStreamNamed(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    const std::string folder = ResolvedFolder(ExtractFilePath(path));
-    const std::string name = ExtractFileName(path);
-    int descriptor = -1;
-    if (folder == "/dev") {
-        descriptor = name == "stdin" ? 0 : name == "stdout" ? 1 : name == "stderr" ? 2 : -1;
-    } else if (folder == "/proc/" + std::to_string(getpid()) + "/fd") {  // /dev/fd, /proc/self/fd
-        descriptor = DescriptorNumbered(name);
-    }
-    if (descriptor < 0) {
+    // Through the links the name leads through (so -> /dev/stdout), as the output would be
+    // written: a stream or a node of /dev at the end of the chain counts as named itself.
+    constexpr int kMostLinks = 40;
+    std::string at = path;
+    for (int followed = 0; followed <= kMostLinks; ++followed) {
+        const std::string folder = ResolvedFolder(ExtractFilePath(at));
+        const std::string name = ExtractFileName(at);
+        int descriptor = -1;
+        if (folder == "/dev") {
+            descriptor = name == "stdin" ? 0 : name == "stdout" ? 1 : name == "stderr" ? 2 : -1;
+        } else if (folder ==
+                   "/proc/" + std::to_string(getpid()) + "/fd") {  // /dev/fd, /proc/self/fd
+            descriptor = DescriptorNumbered(name);
+        }
+        if (descriptor >= 0) {
+            const char* names[] = {kStandardInputName, kStandardOutputName, kStandardErrorName};
+            OutputStream stream{descriptor, descriptor < 3 ? names[descriptor] : path};
+            if (!OpenForWriting(descriptor))
+                throw EInOutError(messages::CannotWriteFile(stream.name, EBADF));
+            return stream;
+        }
         // A file put there would replace a node every process relies on (for root, even
         // /dev/stdout itself).
         if (folder == "/dev" || folder.rfind("/dev/", 0) == 0)
             throw EFCreateError(messages::OutputIsNotAFile(path));
-        return std::nullopt;
+        char target[PATH_MAX];
+        const ssize_t size = readlink(at.c_str(), target, sizeof target);
+        if (size <= 0 || static_cast<size_t>(size) >= sizeof target) return std::nullopt;
+        const std::string_view text(target, static_cast<size_t>(size));
+        at = text.front() == '/' ? std::string(text) : ExtractFilePath(at) + std::string(text);
     }
-    const char* names[] = {kStandardInputName, kStandardOutputName, kStandardErrorName};
-    OutputStream stream{descriptor, descriptor < 3 ? names[descriptor] : path};
-    if (!OpenForWriting(descriptor))
-        throw EInOutError(messages::CannotWriteFile(stream.name, EBADF));
-    return stream;
+    return std::nullopt;  // a loop: the output's own creation says so
 }
 
 std::string TemporaryFolder() {

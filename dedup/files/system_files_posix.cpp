@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +87,15 @@ std::string FileLedTo(const std::string& path) {
         const ssize_t size = readlink(at.c_str(), target, sizeof target);
         // Not a link (EINVAL), not there, or not to be looked at: the file is here.
         if (size <= 0 || static_cast<size_t>(size) >= sizeof target) return at;
+        struct stat linkInfo {
+        }, folderInfo{};
+        if (lstat(at.c_str(), &linkInfo) == 0 &&
+            stat(FolderOrHere(ExtractFilePath(at)).c_str(), &folderInfo) == 0 &&
+            (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0 &&
+            linkInfo.st_uid != geteuid() && linkInfo.st_uid != folderInfo.st_uid) {
+            errno = EACCES;
+            return "";
+        }
         const std::string_view text(target, static_cast<size_t>(size));
         at = text.front() == '/' ? std::string(text) : ExtractFilePath(at) + std::string(text);
     }

@@ -32,7 +32,10 @@ bool RefusesRenames(const std::string& path);
 // target taken from the folder of the link that holds it. A dangling link leads to the file
 // it names, which may not be there (or its folder either). The folders on the way are left
 // to the system, which follows their links itself. Returns "" with errno ELOOP after as many
-// links as the system follows in one path (a loop).
+// links as the system follows in one path (a loop), and with EACCES for a link another user
+// put in a sticky folder that everyone may write to (/tmp), unless it is the folder owner's:
+// as the kernel's protected_symlinks, so that nobody can lead another user's output onto a
+// file of theirs.
 std::string FileLedTo(const std::string& path);
 
 // Flushes the folder's entry list to disk, so that a rename in it survives a crash.

@@ -376,6 +376,29 @@ INSTANTIATE_TEST_SUITE_P(
                                       ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In a sticky folder everyone may write to (/tmp), a link another user put at the output's
+// name is never followed: it would lead one user's output onto another's file. One's own
+// link there is followed as anywhere.
+TEST(OutputThroughLink, AnotherUsersLinkInAStickyFolderIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+    ScopedLocale locale{"en_US.UTF-8"};
+    TempDir dir;
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    WriteFile(shared + "/list.txt", "b\na\nb\n");
+    WriteFile(dir / "victim.txt", "kept\n");
+    ASSERT_EQ(symlink((dir / "victim.txt").c_str(), (shared + "/list_out.txt").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/list_out.txt").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(PassFailure(shared + "/list.txt"),
+              "Cannot create file " + shared + "/list_out.txt: Permission denied");
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "kept\n");
+
+    ASSERT_EQ(lchown((shared + "/list_out.txt").c_str(), 0, 0), 0);
+    EXPECT_EQ(PassFailure(shared + "/list.txt"), "");
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "a\r\nb\r\n");
+}
+
 // A missing input is reported as such even where no file can be made beside it (here a
 // folder that takes no new files, even from root).
 TEST(InputFirst, AMissingInputIsReportedWhereNothingCanBeCreated) {
