@@ -12,6 +12,11 @@ struct PrintableCase {
     std::string shown;
 };
 
+void PrintTo(const PrintableCase& c, std::ostream* os) {
+    // The escaped form, its bytes beyond ASCII as '?': a name for the test's listing.
+    for (const char ch : c.shown) *os << (ch > ' ' && ch < 0x7F ? ch : '?');
+}
+
 class PrintableTest : public ::testing::TestWithParam<PrintableCase> {};
 
 TEST_P(PrintableTest, EscapesTheControlCharactersAlone) {
