@@ -20,69 +20,62 @@ TextEncoding Family(TextEncoding encoding) {
     return dedup::IsWideEncoding(encoding) ? encoding : TextEncoding::Unmarked;
 }
 
-std::string Described(TextEncoding encoding) {
+// The encoding's name, as --encoding takes it.
+std::string NameOf(TextEncoding encoding) {
     switch (encoding) {
         case TextEncoding::Unmarked:
-            return "has no byte-order mark";
+            return "";
         case TextEncoding::Utf8:
-            return "is UTF-8";
+            return "UTF-8";
         case TextEncoding::Utf16Le:
-            return "is UTF-16LE";
+            return "UTF-16LE";
         case TextEncoding::Utf16Be:
-            return "is UTF-16BE";
+            return "UTF-16BE";
         case TextEncoding::Utf32Le:
-            return "is UTF-32LE";
+            return "UTF-32LE";
         case TextEncoding::Utf32Be:
-            return "is UTF-32BE";
+            return "UTF-32BE";
     }
     return "";
 }
 
-size_t UnitSize(TextEncoding encoding) {
-    switch (encoding) {
-        case TextEncoding::Utf16Le:
-        case TextEncoding::Utf16Be:
-            return 2;
-        case TextEncoding::Utf32Le:
-        case TextEncoding::Utf32Be:
-            return 4;
-        default:
-            return 1;
-    }
+std::string Described(TextEncoding encoding) {
+    return encoding == TextEncoding::Unmarked ? "has no byte-order mark" : "is " + NameOf(encoding);
 }
 
 }  // namespace
 
-InputJoiner::InputJoiner(TextEncoding unmarked, bool header, Sink sink)
+InputJoiner::InputJoiner(std::optional<TextEncoding> unmarked, bool header, Sink sink)
     : unmarked_(unmarked), header_(header), sink_(std::move(sink)) {}
 
 void InputJoiner::Begin(const std::string& name) {
     name_ = name;
     start_.clear();
-    markFound_ = false;
+    encodingFound_ = false;
     partialSize_ = 0;
     skippingLine_ = header_ && headerWritten_;
     crInSkippedLine_ = false;
     stopped_ = false;
     wroteUnits_ = false;
+    nulAt_.reset();
 }
 
 void InputJoiner::Add(const char* bytes, size_t size) {
     if (stopped_ || size == 0) return;
-    if (!markFound_) {
-        // Four bytes tell every mark apart.
-        const size_t taken = std::min(size, 4 - start_.size());
+    if (!encodingFound_) {
+        // As a pass reads the input alone: its first bytes tell the encoding.
+        const size_t taken = std::min(size, dedup::kEncodingSniffBytes - start_.size());
         start_.append(bytes, taken);
         bytes += taken;
         size -= taken;
-        if (start_.size() < 4) return;
-        FindMark();
+        if (start_.size() < dedup::kEncodingSniffBytes) return;
+        FindEncoding(false);
     }
     Feed(bytes, size);
 }
 
 void InputJoiner::End() {
-    if (!markFound_ && !start_.empty()) FindMark();
+    if (!encodingFound_ && !start_.empty()) FindEncoding(true);
     // What is left of a unit reads as U+FFFD; it stays one, not the start of the next.
     if (partialSize_ > 0 && !stopped_ && !skippingLine_) PutUnit(kReplacement);
     if (wroteUnits_ && lastUnit_ != kLineFeed && lastUnit_ != kCarriageReturn) PutUnit(kLineFeed);
@@ -90,22 +83,38 @@ void InputJoiner::End() {
     stopped_ = true;
 }
 
-void InputJoiner::FindMark() {
-    markFound_ = true;
+uint64_t InputJoiner::BytesAfterNul(uint64_t size) const {
+    if (!nulAt_) return 0;
+    return size - std::min(size, *nulAt_ + unitSize_);
+}
+
+std::string InputJoiner::FoundEncodingName() const {
+    return decided_ && !marked_ && !unmarked_ && dedup::IsWideEncoding(encoding_)
+               ? NameOf(encoding_)
+               : "";
+}
+
+// whole: start_ is all of the input.
+void InputJoiner::FindEncoding(bool whole) {
+    encodingFound_ = true;
     const dedup::TextMark mark = dedup::FindTextMark(start_);
-    const TextEncoding encoding = mark.length > 0 ? mark.encoding : unmarked_;
+    TextEncoding encoding = mark.encoding;
+    if (mark.length == 0)
+        encoding = unmarked_ ? *unmarked_ : dedup::SniffUnmarkedWide(start_, whole);
     if (!decided_) {
         decided_ = true;
         encoding_ = encoding;
+        marked_ = mark.length > 0;
         firstName_ = name_;
-        unitSize_ = UnitSize(encoding);
+        unitSize_ = dedup::CodeUnitBytes(encoding);
         bigEndian_ = encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf32Be;
-        if (mark.length > 0) sink_(start_.data(), mark.length);
+        if (marked_) sink_(start_.data(), mark.length);
     } else if (Family(encoding) != Family(encoding_)) {
         throw std::runtime_error("Cannot write " + firstName_ + " and " + name_ +
                                  " into one output: " + firstName_ + " " + Described(encoding_) +
                                  ", " + name_ + " " + Described(encoding));
     }
+    unitsAt_ = mark.length;
     const std::string rest = start_.substr(mark.length);
     Feed(rest.data(), rest.size());
 }
@@ -131,10 +140,13 @@ void InputJoiner::Feed(const char* bytes, size_t size) {
 }
 
 void InputJoiner::FeedUnits(const char* bytes, size_t size) {
+    const uint64_t at = unitsAt_;  // the input's offset of bytes
+    unitsAt_ += size;
     size_t from = 0;
     for (; skippingLine_ && from < size; from += unitSize_) {
         const uint32_t unit = UnitAt(bytes + from);
         if (unit == 0) {
+            nulAt_ = at + from;
             stopped_ = true;
             return;
         }
@@ -159,7 +171,10 @@ void InputJoiner::FeedUnits(const char* bytes, size_t size) {
     } else {
         while (end < size && UnitAt(bytes + end) != 0) end += unitSize_;
     }
-    stopped_ = end < size;
+    if (end < size) {
+        nulAt_ = at + end;
+        stopped_ = true;
+    }
     if (end == from) return;
     Put(bytes + from, end - from);
     lastUnit_ = UnitAt(bytes + end - unitSize_);

@@ -17,7 +17,9 @@
 #include "dedup/files/input_file.h"
 #include "dedup/files/output_clashes.h"
 #include "dedup/files/output_naming.h"
+#include "dedup/files/same_file.h"
 #include "dedup/files/standard_streams.h"
+#include "dedup/messages.h"
 
 namespace cli {
 
@@ -144,6 +146,29 @@ PassPlan PlanFor(const std::string& file, const PassSettings& settings) {
     return plan;
 }
 
+// Joins the plan's next input on, as a pass would read it alone. Where its text ends at a
+// NUL, notes so; and refuses an output that is that input, as the pass refuses one: it
+// would be replaced by the text before the NUL.
+void JoinInput(PassPlan& plan, InputJoiner& joiner, const std::string& file) {
+    // Standard input may be a file (< a.txt), but only until it is read from.
+    const std::string path = file == kStandardInput ? dedup::StandardInputPath() : file;
+    const std::string name = InputName(file);
+    joiner.Begin(name);
+    ReadInput(
+        file, [&joiner](const char* bytes, size_t size) { joiner.Add(bytes, size); },
+        [&joiner] { return joiner.InputEnded(); });
+    joiner.End();
+    if (!joiner.NulAt()) return;
+    const uint64_t nulAt = *joiner.NulAt();
+    const uint64_t after = joiner.BytesAfterNul(path.empty() ? 0 : SizeOf(path));
+    if (!plan.standardOutput && !path.empty() && dedup::IsSameFile(path, plan.output)) {
+        throw dedup::EFCreateError(dedup::messages::OutputWouldCutInput(plan.output, nulAt, after));
+    }
+    plan.notes.push_back(file == kStandardInput
+                             ? dedup::messages::StreamEndsAtNul(name, nulAt)
+                             : dedup::messages::TextEndsAtNul(name, nulAt, after));
+}
+
 // The plan for several files into the one output file: joined into a spill first.
 PassPlan JoinedPlan(const std::vector<std::string>& files, const PassSettings& settings) {
     PassPlan plan;
@@ -153,17 +178,17 @@ PassPlan JoinedPlan(const std::vector<std::string>& files, const PassSettings& s
         plan.input += (plan.input.empty() ? "" : ", ") + InputName(file);
     PlanStream(plan, false);
     plan.spill = NewSpill(plan);
-    InputJoiner joiner(dedup::WideEncodingNamed(plan.options.encoding), plan.options.rules.header,
+    // Without --encoding, each input's first bytes tell its encoding.
+    InputJoiner joiner(UnmarkedEncoding(plan.options), plan.options.rules.header,
                        [&plan](const char* bytes, size_t size) { plan.spill->Write(bytes, size); });
     for (const std::string& file : files) {
         // The output gets the most private of the inputs' modes, as it would get one's.
         plan.spill->NarrowPermissionsTo(file == kStandardInput ? "" : file);
-        joiner.Begin(InputName(file));
-        ReadInput(
-            file, [&joiner](const char* bytes, size_t size) { joiner.Add(bytes, size); },
-            [&joiner] { return joiner.InputEnded(); });
-        joiner.End();
+        JoinInput(plan, joiner, file);
     }
+    // The pass reads the joined text in the encoding found for its first input.
+    if (const std::string found = joiner.FoundEncodingName(); !found.empty())
+        plan.options.encoding = found;
     plan.inputPath = plan.spill->Finish();
     if (plan.standardOutput) PlanStandardOutput(plan);
     return plan;

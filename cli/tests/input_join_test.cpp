@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -16,15 +18,17 @@ struct JoinCase {
     std::string joined;               // or the error
     std::string error;
     bool header = false;
-    TextEncoding unmarked = TextEncoding::Unmarked;
+    std::optional<TextEncoding> unmarked;  // as --encoding names it; none: found
 };
 
 void PrintTo(const JoinCase& c, std::ostream* os) {
     for (const std::string& input : c.inputs) *os << ::testing::PrintToString(input) << " ";
 }
 
-// Joins the inputs, each given in pieces of pieceSize bytes.
-std::string Joined(const JoinCase& c, size_t pieceSize) {
+// Joins the inputs, each given in pieces of pieceSize bytes; calls ended(joiner, input)
+// after each input.
+std::string Joined(const JoinCase& c, size_t pieceSize,
+                   const std::function<void(const InputJoiner&, size_t)>& ended = {}) {
     std::string joined;
     InputJoiner joiner(c.unmarked, c.header,
                        [&joined](const char* bytes, size_t size) { joined.append(bytes, size); });
@@ -34,6 +38,7 @@ std::string Joined(const JoinCase& c, size_t pieceSize) {
         for (size_t at = 0; at < input.size() && !joiner.InputEnded(); at += pieceSize)
             joiner.Add(input.data() + at, std::min(pieceSize, input.size() - at));
         joiner.End();
+        if (ended) ended(joiner, i);
     }
     return joined;
 }
@@ -67,6 +72,9 @@ std::string Utf16(const std::string& ascii, bool bigEndian = false) {
     return wide;
 }
 
+// Unmarked UTF-16LE text whose first KiB reads as such; a control character after it.
+const std::string kLongUtf16 = Utf16("a\n" + std::string(600, 'x') + "\x01\n");
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputJoinerTest,
     ::testing::Values(
@@ -89,6 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  false,
                  TextEncoding::Utf16Le},
+        // Else as their first KiB shows, as a pass reads each alone: unmarked UTF-16 joins
+        // marked UTF-16, before or after it, and the first input's mark, or none, stays.
+        JoinCase{{Utf16("a\n"), kUtf16LeMark + Utf16("b"), Utf16("c\r\n")}, Utf16("a\nb\nc\r\n")},
+        JoinCase{{kUtf16LeMark + Utf16("a"), Utf16("b\n")}, kUtf16LeMark + Utf16("a\nb\n")},
+        JoinCase{{kLongUtf16, Utf16("b\n")}, kLongUtf16 + Utf16("b\n")},
+        JoinCase{{"\xFE\xFF" + Utf16("a", true), Utf16("b\n", true)},
+                 "\xFE\xFF" + Utf16("a\nb\n", true)},
+        // A character set named: no input is looked at, UTF-16 or not; its text ends at its
+        // first NUL byte.
+        JoinCase{{Utf16("a\n"), "b\n"}, "a\nb\n", "", false, TextEncoding::Unmarked},
+        // Text that does not read as UTF-16 is its bytes: an odd byte in a whole input.
+        JoinCase{{"b\n", Utf16("a\n") + "c"}, "b\na\n"},
         // An odd byte at a wide input's end reads as U+FFFD, then the line ends.
         JoinCase{{kUtf16LeMark + Utf16("a") + "b", Utf16("c")},
                  kUtf16LeMark + Utf16("a") + "\xFD\xFF" + Utf16("\nc\n"),
@@ -130,7 +150,100 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{{kUtf16LeMark + Utf16("a"), "b"},
                  "",
                  "Cannot write 1.txt and 2.txt into one output: 1.txt is UTF-16LE, 2.txt has "
-                 "no byte-order mark"}));
+                 "no byte-order mark"},
+        JoinCase{{Utf16("a\n"), "b\n"},
+                 "",
+                 "Cannot write 1.txt and 2.txt into one output: 1.txt is UTF-16LE, 2.txt has "
+                 "no byte-order mark"},
+        JoinCase{{"b\n", Utf16("a\n")},
+                 "",
+                 "Cannot write 1.txt and 2.txt into one output: 1.txt has no byte-order mark, "
+                 "2.txt is UTF-16LE"},
+        JoinCase{{Utf16("a\n", true), Utf16("b\n")},
+                 "",
+                 "Cannot write 1.txt and 2.txt into one output: 1.txt is UTF-16BE, 2.txt is "
+                 "UTF-16LE"}));
+
+// Where an input's text ended at its U+0000: the offset in the input, its mark counted,
+// and the bytes after the U+0000.
+struct NulEnd {
+    uint64_t at = 0;
+    uint64_t after = 0;
+
+    bool operator==(const NulEnd&) const = default;
+};
+
+void PrintTo(const NulEnd& end, std::ostream* os) {
+    *os << "at " << end.at << ", " << end.after << " after";
+}
+
+struct NulCase {
+    JoinCase join;                            // joined is not checked
+    std::vector<std::optional<NulEnd>> ends;  // of each input
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) {
+    PrintTo(c.join, os);
+}
+
+class InputJoinerNulTest : public ::testing::TestWithParam<NulCase> {};
+
+TEST_P(InputJoinerNulTest, TellsWhereEachInputEnded) {
+    for (const size_t pieceSize : {size_t{1}, size_t{3}, size_t{1} << 20}) {
+        SCOPED_TRACE(pieceSize);
+        std::vector<std::optional<NulEnd>> ends;
+        Joined(GetParam().join, pieceSize, [&](const InputJoiner& joiner, size_t input) {
+            const uint64_t size = GetParam().join.inputs[input].size();
+            ends.push_back(joiner.NulAt()
+                               ? std::optional(NulEnd{*joiner.NulAt(), joiner.BytesAfterNul(size)})
+                               : std::nullopt);
+        });
+        EXPECT_EQ(ends, GetParam().ends);
+    }
+}
+
+const std::string kUtf32LeMark = "\xFF\xFE\0\0"s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputJoinerNulTest,
+    ::testing::Values(
+        // Bytes, with a UTF-8 mark or none; one input with no NUL, one ending at it.
+        NulCase{{{"ab\0cd"s, "a\n", kUtf8Mark + "a\0"s, "a\n\0"s}},
+                {NulEnd{2, 2}, std::nullopt, NulEnd{4, 0}, NulEnd{2, 0}}},
+        NulCase{{{"\0"s, "x\n" + std::string(2000, 'y') + "\0zz"s}},
+                {NulEnd{0, 0}, NulEnd{2002, 2}}},
+        // Wide text: a zero unit, after the mark; zero bytes in other units are none.
+        NulCase{{{kUtf16LeMark + Utf16("a\0bc"s), kUtf16LeMark + "a\0\0b"s}},
+                {NulEnd{4, 4}, std::nullopt}},
+        NulCase{{{kUtf32LeMark + "a\0\0\0\0\0\0\0b\0\0\0"s}}, {NulEnd{8, 4}}},
+        // Unmarked UTF-16 found as such (its first KiB holds no U+0000: one there makes it
+        // bytes), or named.
+        NulCase{{{Utf16("a\n" + std::string(600, 'x') + "\0b"s)}}, {NulEnd{1204, 2}}},
+        NulCase{{{Utf16("a\0\n"s)}}, {NulEnd{1, 4}}},
+        NulCase{{{Utf16("a\0b"s)}, "", "", false, TextEncoding::Utf16Le}, {NulEnd{2, 2}}},
+        // Within a first line dropped under a header.
+        NulCase{{{"h\n", "h\0x"s}, "", "", true}, {std::nullopt, NulEnd{1, 1}}}));
+
+// The encoding a pass over the joined text must be told: the one found for unmarked text.
+TEST(InputJoinerEncodingTest, NamesTheEncodingFoundWithoutAMark) {
+    const struct {
+        JoinCase join;
+        std::string name;
+    } cases[] = {
+        {{{Utf16("a\n"), kUtf16LeMark + Utf16("b")}}, "UTF-16LE"},
+        {{{"", Utf16("a\n", true)}}, "UTF-16BE"},
+        {{{kUtf16LeMark + Utf16("a"), Utf16("b\n")}}, ""},
+        {{{Utf16("a")}, "", "", false, TextEncoding::Utf16Le}, ""},
+        {{{"a\n"}}, ""},
+        {{{""}}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        Joined(c.join, 1 << 20,
+               [&](const InputJoiner& joiner, size_t) { name = joiner.FoundEncodingName(); });
+        EXPECT_EQ(name, c.name) << ::testing::PrintToString(c.join.inputs);
+    }
+}
 
 }  // namespace
 }  // namespace cli

@@ -2,12 +2,13 @@
 # Runs nembrel-cli as a script would and checks what it does: a table of argument cases
 # (exit status, standard error word for word, nothing on standard output, which outputs
 # are written and what they hold); a table of cases with standard input and output (a
-# pipe or a file in, standard output or -o out, several inputs into one output); a piped
-# list larger than the memory; then, on Linux, a stop by SIGINT or SIGTERM in the middle of
-# a pass and one while a pipe is read, closed standard streams, --help on a full disk, the
-# modes of joined inputs, names with control characters, -o naming a stream (in a private
-# mount namespace), a stop while a reader holds standard output up, and the bar, drawn on
-# a terminal but not into a file.
+# pipe or a file in, standard output or -o out, several inputs into one output); joined
+# inputs holding NULs or UTF-16 without a mark; a piped list larger than the memory;
+# then, on Linux, a stop by SIGINT or SIGTERM in the middle of a pass and one while a pipe
+# is read, closed standard streams, --help on a full disk, the modes of joined inputs,
+# names with control characters, -o naming a stream (in a private mount namespace), a stop
+# while a reader holds standard output up, and the bar, drawn on a terminal but not into a
+# file.
 # Usage: nembrel_cli_e2e.sh [wine] NEMBREL_CLI (under wine: WINEPREFIX set, server started).
 set -uo pipefail
 program=("$@")
@@ -195,6 +196,69 @@ if [ -z "$windows" ]; then  # there "a." is "a" itself
     made=('a=d\nc\n' 'a.=f\ne\n')
     stream "" 1 "" "nembrel-cli: Cannot create file a_out: It is also the output of a" \
         $'a=d\nc\n.\na.=f\ne\n.\na_out=c\r\nd\r\n.\n' --quiet a a.
+fi
+# Text with NULs, which the shell's cat would drop: binary STATUS STDERR ARGUMENTS... runs
+# the program in a fresh folder with the files in made (as stream makes them), standard
+# input from the file there that reading names (else none), and checks the exit status,
+# standard error word for word, and that the folder holds, the three lists aside, exactly
+# the files in holding ("name=printf format"), each byte for byte.
+reading=""
+holding=()
+binary() {
+    local status=$1 stderr=$2 entry listed="" expected=""
+    shift 2
+    row=$((row + 1))
+    fresh "row$row"
+    for entry in "${made[@]}"; do
+        # shellcheck disable=SC2059
+        printf "${entry#*=}" > "$dir/${entry%%=*}"
+    done
+    local what="nembrel-cli $* (row $row)" actual=0
+    local input=/dev/null
+    [ -z "$reading" ] || input="$dir/$reading"
+    (cd "$dir" && "${program[@]}" "$@" < "$input" > "$work/stdout" 2> "$work/stderr") || actual=$?
+    [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
+    local said
+    said=$(sed -E 's/[0-9]+\.[0-9]+ s$/N s/' "$work/stderr")
+    [ "$said" = "$stderr" ] || fail "$what: standard error $(printf %q "$said"), not $(printf %q "$stderr")"
+    for entry in "${holding[@]}"; do
+        # shellcheck disable=SC2059
+        cmp -s "$dir/${entry%%=*}" <(printf "${entry#*=}") ||
+            fail "$what: ${entry%%=*} holds $(od -c "$dir/${entry%%=*}")"
+    done
+    for entry in $(cd "$dir" && ls -A); do
+        case $entry in list.txt | -list.txt | список.txt) ;; *) listed+="$entry " ;; esac
+    done
+    expected=$(for entry in "${holding[@]}"; do echo "${entry%%=*}"; done | sort | tr '\n' ' ')
+    [ "$listed" = "$expected" ] || fail "$what: left $listed, not $expected"
+    made=() holding=() reading=""
+    temporary_folder_empty "$what"
+}
+# Joined inputs are each read as a pass reads one alone. UTF-16 without a mark is found as
+# such, so two join into UTF-16 without a mark, and one joins a marked one (whose control
+# character the pass must not take for a sign of bytes).
+made=('a.txt=b\0\n\0a\0\n\0' 'b.txt=c\0\r\0\n\0a\0')
+holding=("${made[@]}" 'all.txt=a\0\r\0\n\0b\0\r\0\n\0c\0\r\0\n\0')
+binary 0 "" --quiet -o all.txt a.txt b.txt
+made=('a.txt=b\0\n\0' 'b.txt=\xff\xfe\x01\0c\0\n\0')
+holding=("${made[@]}" 'all.txt=b\0\r\0\n\0\x01\0c\0\r\0\n\0')
+binary 0 "" --quiet -o all.txt a.txt b.txt
+# An output that is an input whose text ends at a NUL is refused, as for one input: the
+# rest of the input would be lost. Offsets count a mark.
+made=('a.txt=b\na\n\0tail\nxx' 'b.txt=c\n')
+holding=("${made[@]}")
+binary 1 "nembrel-cli: Cannot create file a.txt: It is the input, whose text ends at a NUL at byte 4; 7 bytes after it would be lost" \
+    -o a.txt a.txt b.txt
+made=('a.txt=\xff\xfeb\0\n\0\0\0c\0' 'b.txt=\xff\xfec\0\n\0')
+holding=("${made[@]}")
+binary 1 "nembrel-cli: Cannot create file a.txt: It is the input, whose text ends at a NUL at byte 6; 2 bytes after it would be lost" \
+    -o a.txt b.txt a.txt
+if [ -z "$windows" ]; then  # there standard input is no file the program can name
+    made=('a.txt=b\n\0xy' 'b.txt=c\n')
+    holding=("${made[@]}")
+    reading=a.txt
+    binary 1 "nembrel-cli: Cannot create file a.txt: It is the input, whose text ends at a NUL at byte 2; 2 bytes after it would be lost" \
+        -o a.txt b.txt -
 fi
 # A list the user may not read, read as an ordinary user: root (as in CI) reads any file,
 # so there the program runs as nobody, when setpriv is at hand.
