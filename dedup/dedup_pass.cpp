@@ -11,14 +11,14 @@
 #include "dedup/files/output_file.h"
 #include "dedup/files/output_naming.h"
 #include "dedup/files/same_file.h"
-#include "dedup/group_chain.h"
-#include "dedup/kept_lines.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
 #include "dedup/memory/large_allocation.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/pass_meter.h"
-#include "dedup/ruled_lines.h"
+#include "dedup/rules/group_chain.h"
+#include "dedup/rules/kept_lines.h"
+#include "dedup/rules/ruled_lines.h"
 
 namespace dedup {
 

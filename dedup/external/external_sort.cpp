@@ -10,15 +10,15 @@
 #include "dedup/collation/line_order.h"
 #include "dedup/distinct_lines.h"
 #include "dedup/exceptions.h"
-#include "dedup/external/run_file.h"
 #include "dedup/external/run_merger.h"
 #include "dedup/files/scratch_file.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
-#include "dedup/ruled_lines.h"
 #include "dedup/memory/large_allocation.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/parallel_tasks.h"
+#include "dedup/rules/ruled_lines.h"
+#include "dedup/rules/run_file.h"
 
 namespace dedup {
 

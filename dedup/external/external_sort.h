@@ -13,9 +13,9 @@
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/encoding/text_input.h"
-#include "dedup/line_group.h"
 #include "dedup/pass_meter.h"
-#include "dedup/spacing_folder.h"
+#include "dedup/rules/line_group.h"
+#include "dedup/rules/spacing_folder.h"
 #include "dedup/tuning.h"
 
 namespace dedup {

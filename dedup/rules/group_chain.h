@@ -9,11 +9,11 @@
 #include <string>
 
 #include "dedup/collation/line_collator.h"
-#include "dedup/kept_lines.h"
-#include "dedup/line_group.h"
-#include "dedup/line_grouper.h"
 #include "dedup/pass_options.h"
-#include "dedup/position_order.h"
+#include "dedup/rules/kept_lines.h"
+#include "dedup/rules/line_group.h"
+#include "dedup/rules/line_grouper.h"
+#include "dedup/rules/position_order.h"
 
 namespace dedup {
 
