@@ -28,7 +28,7 @@ struct ExternalRules {
     // Groups keep the position of their first occurrence (and it, when spacing is folded);
     // without, a group's position is 0 and its first occurrence its text.
     bool withGroups = false;
-    const SpacingFolder* folder = nullptr;  // folds spacing (needs withGroups)
+    const SpacingFolder* spacing = nullptr;  // folds spacing (needs withGroups)
     // Runs in the order of bytes (needs withGroups): the sink then gets the groups in that
     // order, for an order of its own.
     bool byteOrder = false;
