@@ -16,7 +16,8 @@ set(NEMBREL_TEST_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 # Every test has a label, its tier: unit (the GoogleTest cases of the core, the shell and
 # the command line's driver, and the fuzz corpora replayed), e2e (a program run by a script
 # as a user would), window (the windows' tests), package (an installer's), big (cases that
-# take gigabytes of memory or minutes: left out of the quick tier, run one at a time).
+# take gigabytes of memory or more than 20 s: left out of the quick tier and the sanitizer
+# run, and run one at a time).
 set(NEMBREL_BIG_TEST_PROPERTIES LABELS big TIMEOUT 900 RESOURCE_LOCK memory)
 
 # Each test case is a test of its own on Linux. Under wine each start of a program costs

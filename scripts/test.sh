@@ -3,7 +3,7 @@
 # built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Between the
 # two it builds the Debian package from the Release build and checks it. Last, the Windows
 # build, cross-built into build-windows/ and tested under wine. The tests labelled big
-# (lines of gigabytes) run once, in the Release build, one at a time (their lock).
+# (lines of gigabytes, the longest cases) run once, in the Release build, one at a time.
 #
 # With --quick: the Release build and its tests without the big ones; no package, no
 # sanitizers, no Windows build.
