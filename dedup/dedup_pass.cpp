@@ -11,14 +11,14 @@
 #include "dedup/files/output_file.h"
 #include "dedup/files/output_naming.h"
 #include "dedup/files/same_file.h"
-#include "dedup/group_chain.h"
-#include "dedup/kept_lines.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
 #include "dedup/memory/large_allocation.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/pass_meter.h"
-#include "dedup/ruled_lines.h"
+#include "dedup/rules/group_chain.h"
+#include "dedup/rules/kept_lines.h"
+#include "dedup/rules/ruled_lines.h"
 
 namespace dedup {
 
@@ -34,7 +34,7 @@ constexpr size_t kTickLines = 4096;
 // What the rules ask of a pass beyond its mode and count.
 struct PassRules {
     const LineRules& rules;
-    const SpacingFolder* folder;  // spacing folded
+    const SpacingFolder* spacing;  // folds spacing; null when spacing counts
     // Only the lines themselves and their counts matter: the pass as it always was.
     bool Plain() const { return !rules.keepOrder && !rules.ignoreCase && !rules.ignoreSpacing; }
     // Groups go by position straight from the count, without the collation.
@@ -47,7 +47,7 @@ struct PassRules {
 bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& tuning,
                   const PassRules& rules) {
     double held = size + static_cast<double>(lines) * tuning.bytesPerLine;
-    if (rules.folder != nullptr) held += size + static_cast<double>(lines) * kFoldingBytesPerLine;
+    if (rules.spacing != nullptr) held += size + static_cast<double>(lines) * kFoldingBytesPerLine;
     if (rules.rules.keepOrder && !rules.ByPosition()) held += budget / 4;
     return held <= budget;
 }
@@ -92,7 +92,7 @@ struct PassState {
     const uint64_t budget;
     const Tuning& tuning;
     const PassRules& rules;
-    const std::string& folder;  // the output's: sorted runs go there
+    const std::string& outputFolder;  // sorted runs go there
     PassMeter& meter;
     KeptLines& kept;
     PassResult& result;
@@ -124,8 +124,8 @@ void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
     GroupChain chain(pass.kept, pass.collator, pass.rules.rules,
                      pass.rules.ByPosition() ? GroupChain::Arrival::ByPosition
                                              : GroupChain::Arrival::InLineOrder,
-                     true, pass.folder, pass.PositionsMemory(), pass.RunBuffer());
-    RuledLines groups(text, pass.rules.folder, pass.meter.Ticker(), pass.tuning, lines);
+                     true, pass.outputFolder, pass.PositionsMemory(), pass.RunBuffer());
+    RuledLines groups(text, pass.rules.spacing, pass.meter.Ticker(), pass.tuning, lines);
     pass.meter.BeginPhase(kSortShare, text.size());
     groups.Sort(pass.rules.ByPosition() ? RuledLines::Order::Positions : RuledLines::Order::Lines,
                 pass.collator, pass.meter.Ticker(), pass.tuning);
@@ -164,7 +164,7 @@ void SortOnDisk(TextInput& input, PassState& pass) {
     input.Rewind();
     ExternalRules external;
     external.withGroups = !pass.rules.Plain();
-    external.folder = pass.rules.folder;
+    external.spacing = pass.rules.spacing;
     // Groups that only their positions order merge by their bytes, without the collation.
     external.byteOrder = pass.rules.ByPosition();
     if (pass.rules.rules.header)
@@ -172,11 +172,11 @@ void SortOnDisk(TextInput& input, PassState& pass) {
     GroupChain chain(
         pass.kept, pass.collator, pass.rules.rules,
         external.byteOrder ? GroupChain::Arrival::Unordered : GroupChain::Arrival::InLineOrder,
-        false, pass.folder, pass.PositionsMemory(), pass.RunBuffer());
+        false, pass.outputFolder, pass.PositionsMemory(), pass.RunBuffer());
     const bool plain = pass.rules.Plain();
     const ExternalSortResult sorted =
-        SortExternally(input, pass.folder, pass.collator, pass.budget, pass.tuning, pass.meter,
-                       kRunsShare, external, [&](const LineGroup& group) {
+        SortExternally(input, pass.outputFolder, pass.collator, pass.budget, pass.tuning,
+                       pass.meter, kRunsShare, external, [&](const LineGroup& group) {
                            if (plain) {
                                pass.kept(group.text, group.count);
                            } else {
@@ -237,11 +237,11 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     std::optional<SpacingFolder> spacing;
     if (options.rules.ignoreSpacing) spacing.emplace(collator);
     const PassRules rules{options.rules, spacing ? &*spacing : nullptr};
-    const std::string folder = ExtractFilePath(outputPath);
+    const std::string outputFolder = ExtractFilePath(outputPath);
 
     PassResult result;
     KeptLines kept(text, mode, options.rules.count, result);
-    PassState pass{collator, budget, options.tuning, rules, folder, meter, kept, result};
+    PassState pass{collator, budget, options.tuning, rules, outputFolder, meter, kept, result};
     // Lines of 16 bytes on average until the file is read and its lines counted.
     const bool inMemory =
         !options.tuning.alwaysExternal &&

@@ -1,77 +1,13 @@
 #pragma once
 // The one job: sort the lines of a file and write them beside it with repeats removed.
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "dedup/pass_options.h"
 #include "dedup/progress.h"
-#include "dedup/tuning.h"
 
 namespace dedup {
-
-enum class DedupMode {
-    KeepOne,           // one copy of every distinct line
-    DropWithOriginal,  // only the lines that occur once
-    OnlyRepeated,      // one copy of each line that occurs more than once
-};
-
-// How the lines are told apart, ordered and written. All off: the pass as the window's
-// check box alone asks for it.
-//
-// A line's comparison text is the line itself, as bytes; with ignoreSpacing, white space
-// (Unicode's White_Space, among the line's valid UTF-8 sequences, or the bytes of an 8-bit
-// charset that decode to it) at both ends is dropped and each inner run of it counts as one
-// space, and a line of white space alone counts as empty. Two lines are the same line when
-// their comparison texts are equal byte for byte; with ignoreCase, when the collation
-// (secondary strength) cannot tell them apart. Of each group of same lines the first
-// occurrence is written, as it stood. Groups are ordered by their comparison texts'
-// collation, then by the bytes of the first occurrence; with keepOrder, by where each
-// group first occurs.
-struct LineRules {
-    bool keepOrder = false;
-    bool ignoreCase = false;
-    bool ignoreSpacing = false;
-    bool count = false;   // each line written as its count in decimal, a tab, then the line
-    bool header = false;  // the first line takes no part and is written first, as it stood
-
-    bool operator==(const LineRules&) const = default;
-};
-
-enum class LineEnd { CrLf, Lf };
-
-// What a pass did.
-struct PassResult {
-    uint64_t lines = 0;     // lines read, repeats included
-    uint64_t distinct = 0;  // distinct lines, the empty line included when present
-    uint64_t written = 0;   // lines written to the output
-    bool external = false;  // true when sorted runs went through the disk
-    uint32_t runs = 0;      // sorted runs written from the input's chunks (0 in memory)
-    // Where the text ended at a NUL before the file's end (U+0000 in wide text): that
-    // byte's offset in the file, and the bytes after it that were not read.
-    std::optional<uint64_t> nulAt;
-    uint64_t bytesAfterNul = 0;
-};
-
-struct PassOptions {
-    // The memory the pass may hold, in bytes (at least kMinimumBudget is used); 0 for
-    // DefaultMemoryBudget(). A file whose pass fits is sorted in memory; a larger one in
-    // sorted runs on disk, in the output's folder, with the same output.
-    uint64_t memoryBudget = 0;
-    // The encoding of an input without a byte-order mark, by name; "" for the bytes as they
-    // are, in the locale's character set. A wide one ("UTF-16LE", "UTF-32BE") is read as
-    // that text in UTF-8 would be and the output written in it, without a mark; any other
-    // (IsKnownEncoding: "UTF-8", "KOI8-R", "CP866") is the character set lines are collated
-    // in, their bytes written as they are. A file with a mark is read by its mark.
-    std::string encoding;
-    LineRules rules;
-    LineEnd lineEnd = LineEnd::CrLf;  // what ends each written line
-    // Where the output goes; "" for OutputFileOnDisk(OutputFileNameFor(inputPath)). It may
-    // name the input itself, which is then replaced only by the complete output.
-    std::string outputPath;
-    Tuning tuning;
-};
 
 // True when PassOptions::encoding may name encoding on this platform.
 bool IsKnownEncoding(std::string_view encoding);
@@ -83,15 +19,15 @@ bool IsKnownEncoding(std::string_view encoding);
 // maximum). The output is flushed to disk and replaces an earlier one only when complete; the input
 // is never changed. Throws EFCreateError "Cannot create file <output>" before anything is read when
 // the output cannot be created; EFOpenError "Cannot open file <input>: <reason>";
-// EOutOfResources "Unable to insert a line" when memory runs out; EInOutError "Cannot read file <input>: <reason>";
-// EInOutError "Cannot write file <output>: <reason>" when writing fails; EFCreateError "Cannot
-// create file <folder>.nembrel run" or EInOutError "Cannot write file <folder>.nembrel run:
-// <reason>" when a sorted run cannot be created or written (a full disk); EFCreateError "Cannot
-// create file <output>: It is the input, whose text ends at a NUL at byte <n>; <m> bytes after it
-// would be lost" when the output would replace the input and the text ended before the file's end
-// (PassResult::nulAt); EAbort soon after progress.StopRequested() answers true. After any failure
-// no new output and no file of the pass is left, and an earlier output is untouched.
-// Nothing of the file is held once it returns.
+// EOutOfResources "Unable to insert a line" when memory runs out; EInOutError "Cannot read file
+// <input>: <reason>"; EInOutError "Cannot write file <output>: <reason>" when writing fails;
+// EFCreateError "Cannot create file <folder>.nembrel run" or EInOutError "Cannot write file
+// <folder>.nembrel run: <reason>" when a sorted run cannot be created or written (a full disk);
+// EFCreateError "Cannot create file <output>: It is the input, whose text ends at a NUL at byte
+// <n>; <m> bytes after it would be lost" when the output would replace the input and the text ended
+// before the file's end (PassResult::nulAt); EAbort soon after progress.StopRequested() answers
+// true. After any failure no new output and no file of the pass is left, and an earlier output is
+// untouched. Nothing of the file is held once it returns.
 PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress);
 PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& progress,
                         const PassOptions& options);

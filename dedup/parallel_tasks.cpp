@@ -9,8 +9,8 @@
 
 namespace dedup {
 
-void RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel) {
-    if (tasks.empty()) return;  // no helper threads to count down from
+size_t RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel) {
+    if (tasks.empty()) return 0;  // no helper threads to count down from
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureMutex;
@@ -37,6 +37,7 @@ void RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel) {
     work();
     for (std::thread& thread : threads) thread.join();
     if (failure) std::rethrow_exception(failure);
+    return threads.size() + 1;
 }
 
 }  // namespace dedup

@@ -4,11 +4,13 @@
 // rethrown once all threads have stopped. Runs them in turn on this thread when told
 // that the work is too small to pay for threads, or when no thread can be had.
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 namespace dedup {
 
-void RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel = true);
+// Returns how many threads ran the tasks, this one included: 0 when there are none.
+size_t RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel = true);
 
 }  // namespace dedup

@@ -2,6 +2,12 @@
 // The lines of a file in line order (see LineCollator): every line, repeats included,
 // indexed from 0. Loading reads the file in one go and sorts once; identical lines are
 // stored once with their number of occurrences.
+//
+// What it is for: the core's splitting and line order applied to a whole file with nothing
+// else of the pass (no output, no memory budget, no rules, no encodings), as a list indexed
+// like an array. No program uses it; its tests (sorted_line_list_test.cpp) use it to pin
+// how lines are split, the collation's order and the comparison of long lines on whole
+// files, apart from the pass.
 
 #include <cstdint>
 #include <string>

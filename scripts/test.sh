@@ -2,11 +2,26 @@
 # Sets up, builds and runs every test: the Release build in build/, then the same tests
 # built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Between the
 # two it builds the Debian package from the Release build and checks it. Last, the Windows
-# build, cross-built into build-windows/ and tested under wine.
+# build, cross-built into build-windows/ and tested under wine. The tests labelled big
+# (lines of gigabytes, the longest cases) run once, in the Release build, one at a time.
+#
+# With --quick: the Release build and its tests without the big ones; no package, no
+# sanitizers, no Windows build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+case "${1:-}" in
+    "") ;;
+    --quick) quick=true ;;
+    *) echo "Usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
+
 scripts/setup.sh
 scripts/build.sh
+if $quick; then
+    (cd build && ctest --output-on-failure -j"$(nproc)" -LE big)
+    exit 0
+fi
 (cd build && ctest --output-on-failure -j"$(nproc)")
 scripts/package.sh
 
@@ -15,6 +30,6 @@ cmake --build build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
-(cd build-asan && ctest --output-on-failure -j"$(nproc)")
+(cd build-asan && ctest --output-on-failure -j"$(nproc)" -LE big)
 
 scripts/test-windows.sh

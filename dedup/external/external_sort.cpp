@@ -10,15 +10,15 @@
 #include "dedup/collation/line_order.h"
 #include "dedup/distinct_lines.h"
 #include "dedup/exceptions.h"
-#include "dedup/external/run_file.h"
 #include "dedup/external/run_merger.h"
 #include "dedup/files/scratch_file.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
-#include "dedup/ruled_lines.h"
 #include "dedup/memory/large_allocation.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/parallel_tasks.h"
+#include "dedup/rules/ruled_lines.h"
+#include "dedup/rules/run_file.h"
 
 namespace dedup {
 
@@ -29,7 +29,6 @@ constexpr uint64_t kReadWeight = 1, kCountWeight = 2, kSortWeight = 3, kWriteWei
 constexpr uint64_t kChunkWeight = kReadWeight + kCountWeight + kSortWeight + kWriteWeight;
 constexpr size_t kTickRecords = 4096;
 constexpr size_t kReadPiece = size_t{8} << 20;
-
 
 // A block of AllocateLarge memory that can grow, keeping its content.
 class ChunkBuffer {
@@ -137,7 +136,8 @@ private:
         // writer's buffer (and the decoder's, for UTF-16 or UTF-32 text); the chunk's length
         // follows the density of lines seen so far.
         const uint64_t held = ioBuffer_ + file_.BufferBytes();
-        const uint64_t chunkMemory = std::max<uint64_t>(budget_ - std::min(held, budget_), budget_ / 2);
+        const uint64_t chunkMemory =
+            std::max<uint64_t>(budget_ - std::min(held, budget_), budget_ / 2);
         const uint64_t largest =
             std::max(tuning_.minChunkBytes, std::min(tuning_.maxChunkBytes, chunkMemory));
         // Until a chunk has shown how long the lines are, the densest text there can be
@@ -152,7 +152,7 @@ private:
         while (!atEnd || filled > 0) {
             // Folding spacing copies the chunk and keeps tables of its lines.
             const double perByte =
-                rules_.folder == nullptr
+                rules_.spacing == nullptr
                     ? 1 + tuning_.bytesPerLine / bytesPerLine
                     : 2 + (tuning_.bytesPerLine + kFoldingBytesPerLine) / bytesPerLine;
             const size_t target = static_cast<size_t>(std::clamp<uint64_t>(
@@ -206,7 +206,7 @@ private:
 
     // A run of the chunk's groups with their positions in the whole text.
     void WriteGroupRun(std::string_view text, size_t lines, RunWriter& writer) {
-        RuledLines groups(text, rules_.folder, meter_.Ticker(kCountWeight), tuning_, lines);
+        RuledLines groups(text, rules_.spacing, meter_.Ticker(kCountWeight), tuning_, lines);
         groups.Sort(rules_.byteOrder ? RuledLines::Order::Bytes : RuledLines::Order::Lines,
                     collator_, meter_.Ticker(kSortWeight), tuning_);
         uint64_t ticked = 0;
@@ -253,8 +253,8 @@ private:
         RunMerger merger(file, extents, readBuffer, order, rules_.withGroups);
         uint64_t ticked = 0;
         for (size_t emitted = 0; merger.Next(); ++emitted) {
-            sink({merger.Line(), merger.First(), merger.Count(), merger.Position(),
-                  merger.Ascii()});
+            sink(
+                {merger.Line(), merger.First(), merger.Count(), merger.Position(), merger.Ascii()});
             if (emitted % kTickRecords == kTickRecords - 1) {
                 if (abandon != nullptr && *abandon) throw EAbort();
                 meter_.Tick(merger.Consumed() - ticked);
@@ -307,8 +307,7 @@ private:
         RunTasks({guarded([&] {
                       Merge(
                           file, after, readBuffer, restOrder,
-                          [&writer](const LineGroup& group) { AddGroup(writer, group); },
-                          &failed);
+                          [&writer](const LineGroup& group) { AddGroup(writer, group); }, &failed);
                   }),
                   guarded([&] { Merge(file, before, readBuffer, order, sink, &failed); })});
         meter_.Tick(0);  // the bar, moved by this thread only, shows the other's ticks too

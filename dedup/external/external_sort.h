@@ -13,9 +13,9 @@
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/encoding/text_input.h"
-#include "dedup/line_group.h"
 #include "dedup/pass_meter.h"
-#include "dedup/spacing_folder.h"
+#include "dedup/rules/line_group.h"
+#include "dedup/rules/spacing_folder.h"
 #include "dedup/tuning.h"
 
 namespace dedup {
@@ -28,7 +28,7 @@ struct ExternalRules {
     // Groups keep the position of their first occurrence (and it, when spacing is folded);
     // without, a group's position is 0 and its first occurrence its text.
     bool withGroups = false;
-    const SpacingFolder* folder = nullptr;  // folds spacing (needs withGroups)
+    const SpacingFolder* spacing = nullptr;  // folds spacing (needs withGroups)
     // Runs in the order of bytes (needs withGroups): the sink then gets the groups in that
     // order, for an order of its own.
     bool byteOrder = false;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dedup/collation/line_order.h"
-#include "dedup/external/run_file.h"
+#include "dedup/rules/run_file.h"
 
 namespace dedup {
 

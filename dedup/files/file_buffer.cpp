@@ -34,18 +34,15 @@ FileBuffer FileBuffer::ReadWhole(const std::string& path) {
 }
 
 FileBuffer FileBuffer::ReadWhole(InputFile& file, const WorkTick& tick) {
-    return std::move(*ReadAll(file, file.Size(), true, tick, file.Size()));
+    const ReadPiece read = [&file](char* into, size_t size, const WorkTick& waiting) {
+        return file.Read(into, size, waiting);
+    };
+    return std::move(*ReadAll(read, file.Size(), true, tick, file.Size()));
 }
 
-std::optional<FileBuffer> FileBuffer::ReadWhole(TextInput& text, const WorkTick& tick,
-                                                uint64_t limit) {
-    if (text.Size() > limit) return std::nullopt;
-    return ReadAll(text, text.Size(), text.SizeIsExact(), tick, limit);
-}
-
-template <typename Source>
-std::optional<FileBuffer> FileBuffer::ReadAll(Source& source, uint64_t size, bool sizeIsExact,
-                                              const WorkTick& tick, uint64_t limit) {
+std::optional<FileBuffer> FileBuffer::ReadAll(const ReadPiece& read, uint64_t size,
+                                              bool sizeIsExact, const WorkTick& tick,
+                                              uint64_t limit) {
     FileBuffer buffer;
     // An estimate gets a little room to spare: growing copies the whole text.
     const uint64_t room = sizeIsExact ? size : size + size / 16 + (64 << 10);
@@ -59,8 +56,8 @@ std::optional<FileBuffer> FileBuffer::ReadAll(Source& source, uint64_t size, boo
             buffer.Grow(static_cast<size_t>(
                 std::min<uint64_t>(buffer.capacity_ + buffer.capacity_ / 2 + kPiece, limit)));
         }
-        const size_t got = source.Read(buffer.data_ + buffer.size_,
-                                       std::min(kPiece, buffer.capacity_ - buffer.size_), tick);
+        const size_t got = read(buffer.data_ + buffer.size_,
+                                std::min(kPiece, buffer.capacity_ - buffer.size_), tick);
         if (got == 0) break;  // the end, or the file shrank while it was read
         buffer.size_ += got;
         if (tick) tick(got);

@@ -3,11 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "dedup/encoding/text_input.h"
 #include "dedup/files/input_file.h"
 #include "dedup/work_tick.h"
 
@@ -34,16 +34,25 @@ public:
     // read as it goes (a tick may stop the read by throwing).
     static FileBuffer ReadWhole(InputFile& file, const WorkTick& tick);
 
-    // The same for a file's text, growing the buffer when the text's size was an estimate;
-    // nothing when the text turns out longer than limit bytes.
-    static std::optional<FileBuffer> ReadWhole(TextInput& text, const WorkTick& tick,
-                                               uint64_t limit);
+    // The same for a file's text (a TextInput: anything with its Size, SizeIsExact and
+    // Read), growing the buffer when the text's size was an estimate; nothing when the text
+    // turns out longer than limit bytes. A template so that the files below the text need
+    // not know it.
+    template <typename TextSource>
+    static std::optional<FileBuffer> ReadWhole(TextSource& text, const WorkTick& tick,
+                                               uint64_t limit) {
+        if (text.Size() > limit) return std::nullopt;
+        return ReadAll([&text](char* into, size_t size,
+                               const WorkTick& waiting) { return text.Read(into, size, waiting); },
+                       text.Size(), text.SizeIsExact(), tick, limit);
+    }
 
     std::string_view Text() const { return {data_, size_}; }
 
 private:
-    template <typename Source>
-    static std::optional<FileBuffer> ReadAll(Source& source, uint64_t size, bool sizeIsExact,
+    // Reads up to size bytes into into; 0 at the end. As InputFile::Read.
+    using ReadPiece = std::function<size_t(char* into, size_t size, const WorkTick& waiting)>;
+    static std::optional<FileBuffer> ReadAll(const ReadPiece& read, uint64_t size, bool sizeIsExact,
                                              const WorkTick& tick, uint64_t limit);
     void Grow(size_t capacity);
 

@@ -170,8 +170,8 @@ const LanguageCase kCases[] = {
     {"C_UTF8_NoLegacyCodePage", "C.UTF-8", {"zebra", "\xE9t\xE9", "ete"},
      {"ete", "zebra", "\xE9t\xE9"}},
     // CP1250's ł (0xB3) and ź (0x9F): Polish puts ł after l.
-    {"pl_PL_UTF8_Cp1250Line", "pl_PL.UTF-8", {"mama", "\xB3\xF3d\x9F", "lato"},
-     {"lato", "\xB3\xF3d\x9F", "mama"}},
+    {"pl_PL_UTF8_Cp1250Line", "pl_PL.UTF-8", {"mama", "\xB3\xF3" "d\x9F", "lato"},
+     {"lato", "\xB3\xF3" "d\x9F", "mama"}},
     // Shift JIS (code page 932), two bytes a character: あ い beside UTF-8 う, then か.
     // A byte Shift JIS leaves undefined (0xA0) is U+FFFD too, not a character to ignore.
     {"ja_JP_UTF8_UndefinedShiftJisByte", "ja_JP.UTF-8", {"c", "\xA0" "b", "a"},

@@ -9,8 +9,8 @@
 
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
-#include "dedup/external/run_file.h"
 #include "dedup/files/scratch_file.h"
+#include "dedup/rules/run_file.h"
 #include "test_files.h"
 
 namespace dedup {

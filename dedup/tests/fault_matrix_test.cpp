@@ -123,8 +123,12 @@ TEST_P(FaultMatrixTest, KeepsDataSafe) {
     }
 
     EXPECT_EQ(message, Substitute(fault.message, input, output));
-    if (inputIsFile) EXPECT_EQ(ReadFile(input), inputBefore);
-    if (earlier) EXPECT_EQ(ReadFile(output), kEarlier);
+    if (inputIsFile) {
+        EXPECT_EQ(ReadFile(input), inputBefore);
+    }
+    if (earlier) {
+        EXPECT_EQ(ReadFile(output), kEarlier);
+    }
     for (const std::string& name : dir.Names())
         EXPECT_EQ(name.find(".nembrel-"), std::string::npos) << name;
 }
@@ -613,7 +617,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"OnlyCrs", "en_US.UTF-8", "\r\r\r\r"},
         HostileCase{"LfCrPairs", "en_US.UTF-8", "a\n\rb\n\ra\n\r"},
         HostileCase{"OneByte", "en_US.UTF-8", "x"}, HostileCase{"OneBreak", "en_US.UTF-8", "\n"},
-        HostileCase{"ControlCharacters", "en_US.UTF-8", "\x01a\na\n\ta\n\x7f\n\x01\n"},
+        HostileCase{"ControlCharacters", "en_US.UTF-8",
+                    "\x01"
+                    "a\na\n\ta\n\x7f\n\x01\n"},
         HostileCase{"CaseAndAccents", "de_DE.UTF-8",
                     "Stra\xc3\x9f"
                     "e\nSTRASSE\nstra\xc3\x9f"

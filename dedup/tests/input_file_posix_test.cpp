@@ -89,7 +89,9 @@ TEST(PosixRead, DataThatComesWhileWaitingIsRead) {
     int looks = 0;
     char byte = 0;
     const WorkTick waiting = [&](uint64_t) {
-        if (++looks == 1) EXPECT_EQ(write(pipe.Out(), "x", 1), 1);
+        if (++looks == 1) {
+            EXPECT_EQ(write(pipe.Out(), "x", 1), 1);
+        }
     };
     EXPECT_EQ(posix::ReadWhenReady(pipe.In(), &byte, 1, waiting), 1);
     EXPECT_EQ(byte, 'x');

@@ -4,13 +4,24 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace dedup {
 namespace {
 
 TEST(RunTasks, NoTasksStartsNoThreads) {
-    RunTasks({});
-    RunTasks({}, false);
+    EXPECT_EQ(RunTasks({}), 0u);
+    EXPECT_EQ(RunTasks({}, false), 0u);
+}
+
+TEST(RunTasks, InTurnRunsOnThisThreadAlone) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::thread::id> ranOn;
+    const std::vector<std::function<void()>> tasks(
+        3, [&ranOn] { ranOn.push_back(std::this_thread::get_id()); });
+    EXPECT_EQ(RunTasks(tasks, false), 1u);
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>(3, caller));
 }
 
 TEST(RunTasks, RunsEveryTaskOnceAndRethrowsTheFirstFailure) {

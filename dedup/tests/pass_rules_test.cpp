@@ -16,7 +16,7 @@
 #include "dedup/dedup_pass.h"
 #include "dedup/exceptions.h"
 #include "dedup/memory/memory_budget.h"
-#include "dedup/position_order.h"
+#include "dedup/rules/position_order.h"
 #include "rules_model.h"
 #include "test_files.h"
 

@@ -11,8 +11,8 @@
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/distinct_lines.h"
-#include "dedup/line_group.h"
-#include "dedup/spacing_folder.h"
+#include "dedup/rules/line_group.h"
+#include "dedup/rules/spacing_folder.h"
 #include "dedup/tuning.h"
 #include "dedup/work_tick.h"
 

@@ -1,4 +1,4 @@
-#include "dedup/external/run_file.h"
+#include "dedup/rules/run_file.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "dedup/dedup_pass.h"
 #include "dedup/encoding/text_output.h"
+#include "dedup/pass_options.h"
 
 namespace dedup {
 
@@ -39,9 +39,12 @@ public:
 private:
     bool Kept(uint64_t count) const {
         switch (mode_) {
-            case DedupMode::KeepOne: return true;
-            case DedupMode::DropWithOriginal: return count == 1;
-            case DedupMode::OnlyRepeated: return count > 1;
+            case DedupMode::KeepOne:
+                return true;
+            case DedupMode::DropWithOriginal:
+                return count == 1;
+            case DedupMode::OnlyRepeated:
+                return count > 1;
         }
         return true;
     }

@@ -1,4 +1,4 @@
-#include "dedup/line_grouper.h"
+#include "dedup/rules/line_grouper.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dedup/spacing_folder.h"
+#include "dedup/rules/spacing_folder.h"
 
 #include <algorithm>
 

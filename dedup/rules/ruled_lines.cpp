@@ -1,4 +1,4 @@
-#include "dedup/ruled_lines.h"
+#include "dedup/rules/ruled_lines.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dedup/group_chain.h"
+#include "dedup/rules/group_chain.h"
 
 namespace dedup {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dedup/external/run_file.h"
 #include "dedup/files/scratch_file.h"
+#include "dedup/rules/run_file.h"
 
 namespace dedup {
 

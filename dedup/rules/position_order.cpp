@@ -1,4 +1,4 @@
-#include "dedup/position_order.h"
+#include "dedup/rules/position_order.h"
 
 #include <algorithm>
 #include <queue>

@@ -1,4 +1,4 @@
-#include "dedup/kept_lines.h"
+#include "dedup/rules/kept_lines.h"
 
 #include <charconv>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dedup/collation/line_collator.h"
-#include "dedup/line_group.h"
+#include "dedup/rules/line_group.h"
 
 namespace dedup {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "dedup/collation/line_collator.h"
-#include "dedup/dedup_pass.h"
-#include "dedup/kept_lines.h"
-#include "dedup/line_group.h"
-#include "dedup/line_grouper.h"
-#include "dedup/position_order.h"
+#include "dedup/pass_options.h"
+#include "dedup/rules/kept_lines.h"
+#include "dedup/rules/line_group.h"
+#include "dedup/rules/line_grouper.h"
+#include "dedup/rules/position_order.h"
 
 namespace dedup {
 
@@ -26,8 +26,7 @@ public:
     // With stableViews the groups' views stay valid to the end (lines in memory). The order
     // of first occurrences holds up to memoryBytes, then runs in folder.
     GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules, Arrival arrival,
-               bool stableViews, const std::string& folder, uint64_t memoryBytes,
-               size_t ioBuffer);
+               bool stableViews, const std::string& folder, uint64_t memoryBytes, size_t ioBuffer);
 
     void operator()(const LineGroup& group) {
         if (grouper_) {

@@ -1,0 +1,76 @@
+#pragma once
+// What a pass is asked for and what it answers: the mode, the rules lines are told apart,
+// ordered and written by, the line end, the options and the result (RunDedupPass in
+// dedup_pass.h). Kept apart from the pass so that its parts can take them without it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dedup/tuning.h"
+
+namespace dedup {
+
+enum class DedupMode {
+    KeepOne,           // one copy of every distinct line
+    DropWithOriginal,  // only the lines that occur once
+    OnlyRepeated,      // one copy of each line that occurs more than once
+};
+
+// How the lines are told apart, ordered and written. All off: the pass as the window's
+// check box alone asks for it.
+//
+// A line's comparison text is the line itself, as bytes; with ignoreSpacing, white space
+// (Unicode's White_Space, among the line's valid UTF-8 sequences, or the bytes of an 8-bit
+// charset that decode to it) at both ends is dropped and each inner run of it counts as one
+// space, and a line of white space alone counts as empty. Two lines are the same line when
+// their comparison texts are equal byte for byte; with ignoreCase, when the collation
+// (secondary strength) cannot tell them apart. Of each group of same lines the first
+// occurrence is written, as it stood. Groups are ordered by their comparison texts'
+// collation, then by the bytes of the first occurrence; with keepOrder, by where each
+// group first occurs.
+struct LineRules {
+    bool keepOrder = false;
+    bool ignoreCase = false;
+    bool ignoreSpacing = false;
+    bool count = false;   // each line written as its count in decimal, a tab, then the line
+    bool header = false;  // the first line takes no part and is written first, as it stood
+
+    bool operator==(const LineRules&) const = default;
+};
+
+enum class LineEnd { CrLf, Lf };
+
+// What a pass did.
+struct PassResult {
+    uint64_t lines = 0;     // lines read, repeats included
+    uint64_t distinct = 0;  // distinct lines, the empty line included when present
+    uint64_t written = 0;   // lines written to the output
+    bool external = false;  // true when sorted runs went through the disk
+    uint32_t runs = 0;      // sorted runs written from the input's chunks (0 in memory)
+    // Where the text ended at a NUL before the file's end (U+0000 in wide text): that
+    // byte's offset in the file, and the bytes after it that were not read.
+    std::optional<uint64_t> nulAt;
+    uint64_t bytesAfterNul = 0;
+};
+
+struct PassOptions {
+    // The memory the pass may hold, in bytes (at least kMinimumBudget is used); 0 for
+    // DefaultMemoryBudget(). A file whose pass fits is sorted in memory; a larger one in
+    // sorted runs on disk, in the output's folder, with the same output.
+    uint64_t memoryBudget = 0;
+    // The encoding of an input without a byte-order mark, by name; "" for the bytes as they
+    // are, in the locale's character set. A wide one ("UTF-16LE", "UTF-32BE") is read as
+    // that text in UTF-8 would be and the output written in it, without a mark; any other
+    // (IsKnownEncoding: "UTF-8", "KOI8-R", "CP866") is the character set lines are collated
+    // in, their bytes written as they are. A file with a mark is read by its mark.
+    std::string encoding;
+    LineRules rules;
+    LineEnd lineEnd = LineEnd::CrLf;  // what ends each written line
+    // Where the output goes; "" for OutputFileOnDisk(OutputFileNameFor(inputPath)). It may
+    // name the input itself, which is then replaced only by the complete output.
+    std::string outputPath;
+    Tuning tuning;
+};
+
+}  // namespace dedup
