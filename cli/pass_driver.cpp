@@ -140,9 +140,7 @@ PassPlan PlanFor(const std::string& file, const PassSettings& settings) {
         PlanStandardOutput(plan);
         return plan;
     }
-    plan.output = plan.options.outputPath.empty()
-                      ? dedup::OutputFileOnDisk(dedup::OutputFileNameFor(file))
-                      : plan.options.outputPath;
+    plan.output = plan.options.outputPath;  // the pass's own name for it, when none is given
     return plan;
 }
 
@@ -260,6 +258,7 @@ int RunPasses(const std::vector<std::string>& files, const PassSettings& setting
             status = kExitFailure;
             continue;
         }
+        if (!plan.standardOutput) plan.output = result.outputPath;
         view.WrittenTo(
             plan.input, plan.output, result,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

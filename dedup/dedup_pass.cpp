@@ -258,6 +258,7 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     }
     file.Close();  // read whole: an output named as the input may now replace it
     output.Commit();
+    result.outputPath = outputPath;
     meter.Finish();
     return result;
 }

@@ -52,6 +52,7 @@ struct PassResult {
     // byte's offset in the file, and the bytes after it that were not read.
     std::optional<uint64_t> nulAt;
     uint64_t bytesAfterNul = 0;
+    std::string outputPath;  // the output written, as named (PassOptions::outputPath or its own)
 };
 
 struct PassOptions {
