@@ -298,18 +298,24 @@ TEST(MarkedTextOrder, Utf16SortsByTheLocaleWhateverItsCharsetInMemoryAndOnDisk) 
 namespace dedup {
 namespace {
 
+// The output of the pass over content in dir's list.txt, read with the encoding named.
+std::string OutputWithEncoding(const TempDir& dir, const std::string& content,
+                               const char* encoding) {
+    testing::NullProgress progress;
+    WriteFile(dir / "list.txt", content);
+    PassOptions options;
+    options.encoding = encoding;
+    RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
+    return ReadFile(dir / "list_out.txt");
+}
+
 // An encoding named for a file without a mark: wide text is read and written back in it,
 // without a mark; a character set is what lines are collated in; a mark still wins.
 TEST(NamedEncoding, ReadsTextWithoutAMarkInTheNamedEncoding) {
     ScopedLocale locale("en_US.UTF-8");
     TempDir dir;
-    testing::NullProgress progress;
     const auto run = [&](const std::string& content, const char* encoding) {
-        WriteFile(dir / "list.txt", content);
-        PassOptions options;
-        options.encoding = encoding;
-        RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
-        return ReadFile(dir / "list_out.txt");
+        return OutputWithEncoding(dir, content, encoding);
     };
     EXPECT_EQ(run(Le(U"b\na\nb\n"), "UTF-16LE"), Le(U"a\r\nb\r\n"));
     EXPECT_EQ(run(Encode(U"b\na\n", TextEncoding::Utf32Be), "utf-32be"),
@@ -403,13 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, SniffTest, ::testing::ValuesIn(kSniffCases),
 TEST(UnmarkedWideText, ReadsAsWithTheEncodingNamed) {
     ScopedLocale locale("ru_RU.UTF-8");
     TempDir dir;
-    testing::NullProgress progress;
     const auto run = [&](const std::string& content, const char* encoding) {
-        WriteFile(dir / "list.txt", content);
-        PassOptions options;
-        options.encoding = encoding;
-        RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
-        return ReadFile(dir / "list_out.txt");
+        return OutputWithEncoding(dir, content, encoding);
     };
     // Longer than the part the encoding is told from, its first line end well into it.
     const std::u32string text = std::u32string(200, U'ж') + U"\nгруша\nЯблоко\nгруша\n" +
