@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Release build in build/, then the same tests
 # built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Between the
-# two it builds the Debian package from the Release build and checks it. Last, the Windows
+# two it builds the Debian package from the Release build and checks it, and builds
+# everything with clang into build-clang/. Last, the Windows
 # build, cross-built into build-windows/ and tested under wine. The tests labelled big
 # (lines of gigabytes, the longest cases) run once, in the Release build, one at a time.
 #
@@ -24,6 +25,12 @@ if $quick; then
 fi
 (cd build && ctest --output-on-failure -j"$(nproc)")
 scripts/package.sh
+
+# Everything built once more with clang, the tests' warnings on: what g++ lets through (a
+# literal's escape out of range, say) does not pass there unseen.
+scripts/setup.sh clang
+CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-clang
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBREL_SANITIZE=ON >/dev/null
 cmake --build build-asan
