@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "dedup/dedup_pass.h"
+#include "dedup/encoding/text_encoding.h"
 #include "reference_model.h"
 #include "rules_model.h"
 #include "test_files.h"
@@ -32,10 +33,20 @@ dedup::PassOptions BudgetFor(uint8_t choice, size_t size) {
     }
 }
 
+// True when the pass reads content as UTF-16 or UTF-32 without a mark: the models read
+// bytes, so such text is left to the encoding tests, which hold it to the same text named.
+bool ReadAsUnmarkedWide(const std::string& content) {
+    if (dedup::FindTextMark(content).length != 0) return false;
+    const std::string_view start = std::string_view(content).substr(0, dedup::kEncodingSniffBytes);
+    return dedup::SniffUnmarkedWide(start, start.size() == content.size()) !=
+           dedup::TextEncoding::Unmarked;
+}
+
 }  // namespace
 
 void CheckPassOn(uint8_t header, const std::string& content) {
     static const dedup::testing::TempDir directory;
+    if (ReadAsUnmarkedWide(content)) return;
     const char* locale = kLocales[header % std::size(kLocales)];
     const dedup::PassOptions options = BudgetFor(header / std::size(kLocales), content.size());
     setenv("LC_ALL", locale, 1);
@@ -62,13 +73,15 @@ void CheckRulesOn(uint8_t header, uint8_t rulesByte, const std::string& bytes) {
     // The model reads no byte-order mark (the pass's own model checks marked text): a byte
     // before any makes it a line's start.
     std::string content = bytes;
-    for (const std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFF\xFE"),
-                                        std::string_view("\xFE\xFF"), std::string_view("\0\0\xFE\xFF", 4)}) {
+    for (const std::string_view mark :
+         {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFF\xFE"),
+          std::string_view("\xFE\xFF"), std::string_view("\0\0\xFE\xFF", 4)}) {
         if (content.compare(0, mark.size(), mark) == 0) {
             content.insert(0, "x");
             break;
         }
     }
+    if (ReadAsUnmarkedWide(content)) return;
     const char* locale = kUtf8Locales[header % std::size(kUtf8Locales)];
     dedup::PassOptions options = BudgetFor(header / std::size(kUtf8Locales), content.size());
     options.rules = {(rulesByte & 1) != 0, (rulesByte & 2) != 0, (rulesByte & 4) != 0,
