@@ -28,13 +28,12 @@
 #include "nembrel_version.h"
 #include "pass_runner.h"
 #include "shell/pass_job.h"
+#include "shell/window_texts.h"
 
 TForm1* Form1 = nullptr;
-const char* const kFormCaption = "Nembrel " NEMBREL_VERSION " \u2014 by the Nembrel team";
+const char* const kFormCaption = shell::kFormCaption.data();
 
 namespace {
-constexpr int kClientWidth = 177;
-constexpr int kClientHeight = 73;
 
 // The user's settings store: on Linux the file ~/.config/Nembrel/Nembrel.conf (or where
 // QSettings::setPath points the user scope).
@@ -72,27 +71,30 @@ TForm1::TForm1(QWidget* owner)
     : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint) {
-    setWindowTitle(QString::fromUtf8(kFormCaption));
+    setWindowTitle(Utf8(shell::kFormCaption));
     setWindowIcon(QIcon(":/nembrel.png"));
     setBackgroundRole(QPalette::Button);
 
     auto* client = new QWidget(this);
     client->setObjectName("client");
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setFixedSize(shell::kClientWidth, shell::kClientHeight);
     setCentralWidget(client);
 
-    Button1 = new QPushButton("Start", client);
+    const auto place = [](QWidget* control, const shell::ControlPlace& at) {
+        control->setGeometry(at.left, at.top, at.width, at.height);
+    };
+    Button1 = new QPushButton(Utf8(shell::kStartCaption), client);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(0, 0, 177, 25);
+    place(Button1, shell::kButtonPlace);
     ProgressBar1 = new QProgressBar(client);
     ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setGeometry(0, 56, 177, 17);
+    place(ProgressBar1, shell::kProgressBarPlace);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    CheckBox1 = new QCheckBox(QString::fromUtf8("Удалить повтор с оригиналом"), client);
+    CheckBox1 = new QCheckBox(Utf8(shell::kCheckBoxCaption), client);
     CheckBox1->setObjectName("CheckBox1");
-    CheckBox1->setGeometry(0, 32, 177, 17);
+    place(CheckBox1, shell::kCheckBoxPlace);
     FitCheckBoxCaption(CheckBox1);
     setTabOrder(Button1, CheckBox1);
     PassRunner1 = new PassRunner(ProgressBar1, this);
@@ -108,14 +110,14 @@ TForm1::TForm1(QWidget* owner)
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName("MainMenu1");
-    N1 = MainMenu1->addMenu(QString::fromUtf8("&Файл"));
+    N1 = MainMenu1->addMenu(Utf8(shell::kFileMenuCaption));
     N1->setObjectName("N1");
-    N2 = N1->addAction(QString::fromUtf8("&Открыть"));
+    N2 = N1->addAction(Utf8(shell::kOpenItemCaption));
     N2->setObjectName("N2");
     N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     N3 = N1->addSeparator();
     N3->setObjectName("N3");
-    N4 = N1->addAction(QString::fromUtf8("&Выход"));
+    N4 = N1->addAction(Utf8(shell::kExitItemCaption));
     N4->setObjectName("N4");
     N7 = N1->addSeparator();
     N7->setObjectName("N7");
@@ -133,9 +135,9 @@ TForm1::TForm1(QWidget* owner)
         });
         RuleItems[i] = item;
     }
-    N5 = MainMenu1->addMenu(QString::fromUtf8("&Справка"));
+    N5 = MainMenu1->addMenu(Utf8(shell::kHelpMenuCaption));
     N5->setObjectName("N5");
-    N6 = N5->addAction(QString::fromUtf8("О программе"));
+    N6 = N5->addAction(Utf8(shell::kAboutItemCaption));
     N6->setObjectName("N6");
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -239,8 +241,5 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N6Click() {
-    QMessageBox::about(
-        this, QString::fromUtf8("О программе"),
-        QString::fromUtf8("Nembrel " NEMBREL_VERSION "\nУдаление повторяющихся строк.\n"
-                          "By the Nembrel team."));
+    QMessageBox::about(this, Utf8(shell::kAboutItemCaption), Utf8(shell::kAboutText));
 }

@@ -6,19 +6,24 @@
 
 #include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "dedup/files/wide_text_windows.h"
 #include "error_box.h"
 #include "nembrel_version.h"
+#include "shell/window_texts.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr wchar_t kCaption[] = L"Nembrel " NEMBREL_VERSION L" \u2014 by the Nembrel team";
-constexpr int kClientWidth = 177;
-constexpr int kClientHeight = 73;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// A caption of the windows' shared texts, for the system's wide calls.
+std::wstring Wide(std::string_view text) {
+    return dedup::windows::Widen(text);
+}
 
 // Ids clear of IDOK and IDCANCEL, which the dialog keys send.
 enum : int {
@@ -70,9 +75,9 @@ MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring
     MainWindow* self = owned.get();
     HMENU menu = CreateMenu();
     HMENU N1 = CreatePopupMenu();
-    AppendMenuW(N1, MF_STRING, kN2, L"&Открыть\tCtrl+O");
+    AppendMenuW(N1, MF_STRING, kN2, (Wide(shell::kOpenItemCaption) + L"\tCtrl+O").c_str());
     AppendMenuW(N1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(N1, MF_STRING, kN4, L"&Выход");
+    AppendMenuW(N1, MF_STRING, kN4, Wide(shell::kExitItemCaption).c_str());
     AppendMenuW(N1, MF_SEPARATOR, 0, nullptr);
     for (size_t i = 0; i < shell::kRuleItems.size(); ++i) {
         const shell::RuleItem& item = shell::kRuleItems[i];
@@ -80,16 +85,18 @@ MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring
                     kFirstRuleItem + i, dedup::windows::Widen(item.caption).c_str());
     }
     HMENU N5 = CreatePopupMenu();
-    AppendMenuW(N5, MF_STRING, kN6, L"О программе");
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N1), L"&Файл");
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N5), L"&Справка");
+    AppendMenuW(N5, MF_STRING, kN6, Wide(shell::kAboutItemCaption).c_str());
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N1),
+                Wide(shell::kFileMenuCaption).c_str());
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N5),
+                Wide(shell::kHelpMenuCaption).c_str());
     self->MainMenu1 = menu;
 
-    RECT frame{0, 0, kClientWidth, kClientHeight};
+    RECT frame{0, 0, shell::kClientWidth, shell::kClientHeight};
     AdjustWindowRectEx(&frame, kStyle, TRUE, 0);
-    HWND window =
-        CreateWindowExW(0, kClassName, kCaption, kStyle, 197, 123, frame.right - frame.left,
-                        frame.bottom - frame.top, nullptr, menu, instance, &owned);
+    HWND window = CreateWindowExW(0, kClassName, Wide(shell::kFormCaption).c_str(), kStyle, 197,
+                                  123, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                  menu, instance, &owned);
     if (window == nullptr) {
         DestroyMenu(menu);
         return nullptr;
@@ -165,21 +172,23 @@ void MainWindow::CreateControls() {
     font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-    const auto control = [&](const wchar_t* className, const wchar_t* text, DWORD style, int id,
-                             int left, int top, int width, int height) {
-        HWND child = CreateWindowExW(
-            0, className, text, WS_CHILD | WS_VISIBLE | style, left, top, width, height, window_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    const auto control = [&](const wchar_t* className, std::string_view text, DWORD style, int id,
+                             const shell::ControlPlace& at) {
+        HWND child =
+            CreateWindowExW(0, className, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
+                            at.left, at.top, at.width, at.height, window_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         return child;
     };
     // Created in tab order.
-    Button1 = control(L"BUTTON", L"Start", WS_TABSTOP | BS_PUSHBUTTON, kButton1, 0, 0, 177, 25);
-    ProgressBar1 = control(PROGRESS_CLASSW, L"", 0, kProgressBar1, 0, 56, 177, 17);
+    Button1 = control(L"BUTTON", shell::kStartCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton1,
+                      shell::kButtonPlace);
+    ProgressBar1 = control(PROGRESS_CLASSW, "", 0, kProgressBar1, shell::kProgressBarPlace);
     SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
     SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
-    CheckBox1 = control(L"BUTTON", L"Удалить повтор с оригиналом", WS_TABSTOP | BS_AUTOCHECKBOX,
-                        kCheckBox1, 0, 32, 177, 17);
+    CheckBox1 = control(L"BUTTON", shell::kCheckBoxCaption, WS_TABSTOP | BS_AUTOCHECKBOX,
+                        kCheckBox1, shell::kCheckBoxPlace);
     SetFocus(Button1);
     DragAcceptFiles(window_, TRUE);
 }
@@ -197,11 +206,8 @@ void MainWindow::OnCommand(int id) {
             PostMessageW(window_, WM_CLOSE, 0, 0);
             break;
         case kN6:
-            MessageBoxW(
-                window_,
-                L"Nembrel"
-                L" " NEMBREL_VERSION L"\nУдаление повторяющихся строк.\nBy the Nembrel team.",
-                L"О программе", MB_OK | MB_ICONINFORMATION);
+            MessageBoxW(window_, Wide(shell::kAboutText).c_str(),
+                        Wide(shell::kAboutItemCaption).c_str(), MB_OK | MB_ICONINFORMATION);
             break;
         case IDCANCEL:  // Escape
             if (job_) job_->RequestStop();
