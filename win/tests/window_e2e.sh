@@ -32,9 +32,10 @@ fail() {
     exit 1
 }
 
-# Waits up to 20 s for a window whose title matches the pattern; prints its id.
+# Waits up to 60 s for a window whose title matches the pattern; prints its id. Wine's
+# first start in a fresh session may take most of that.
 window() {
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then
             echo "$id"
             return 0
