@@ -11,7 +11,7 @@ endif()
 
 # The warnings every test program is built with (the product's targets set their own).
 # Tables of cases leave out the members that keep their defaults, on purpose.
-set(NEMBREL_TEST_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+set(NEMBREL_TEST_WARNINGS -Wall -Wextra -Werror)
 
 # Every test has a label, its tier: unit (the GoogleTest cases of the core, the shell and
 # the command line's driver, and the fuzz corpora replayed), e2e (a program run by a script

@@ -41,9 +41,7 @@ public:
 
     // The distinct lines in order, each with its number of occurrences.
     size_t DistinctCount() const { return sorted_.size(); }
-    std::string_view Distinct(size_t k) const {
-        return sorted_[k].In(buffer_.Text());
-    }
+    std::string_view Distinct(size_t k) const { return sorted_[k].In(buffer_.Text()); }
     uint64_t Occurrences(size_t k) const { return sorted_[k].count; }
 
 private:

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config clang-format
     libicu-dev libxxhash-dev
     googletest libgtest-dev
     qt6-base-dev qt6-base-dev-tools

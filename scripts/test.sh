@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the Release build in build/, then the same tests
-# built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Between the
-# two it builds the Debian package from the Release build and checks it, and builds
-# everything with clang into build-clang/. Last, the Windows
-# build, cross-built into build-windows/ and tested under wine. The tests labelled big
+# Sets up, checks the layout of the code (scripts/check-format.sh), builds and runs every
+# test: the Release build in build/, then the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/. Between the two it builds the Debian package
+# from the Release build and checks it, and builds everything with clang into build-clang/.
+# Last, the Windows build, cross-built into build-windows/ and tested under wine. The tests labelled big
 # (lines of gigabytes, the longest cases) run once, in the Release build, one at a time.
 #
 # With --quick: the Release build and its tests without the big ones; no package, no
@@ -18,6 +18,7 @@ case "${1:-}" in
 esac
 
 scripts/setup.sh
+scripts/check-format.sh
 scripts/build.sh
 if $quick; then
     (cd build && ctest --output-on-failure -j"$(nproc)" -LE big)

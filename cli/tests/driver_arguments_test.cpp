@@ -51,6 +51,7 @@ dedup::LineRules Rules(bool keepOrder, bool ignoreCase, bool ignoreSpacing, bool
 }
 
 using dedup::DedupMode;
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseArgumentsTest,
     ::testing::Values(
@@ -129,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{{"--output", "a.txt", "-o-"}, {}, "option '-o' given twice"},
         // Standard input once at most.
         ArgumentsCase{{"-", "a.txt", "-"}, {}, "standard input ('-') named more than once"}));
+// clang-format on
 
 }  // namespace
 }  // namespace cli

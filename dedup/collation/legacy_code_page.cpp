@@ -12,6 +12,7 @@ struct LanguagePage {
     int codePage;
 };
 
+// clang-format off
 constexpr LanguagePage kPages[] = {
     // Cyrillic
     {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"sr", 1251}, {"mk", 1251},
@@ -33,6 +34,7 @@ constexpr LanguagePage kPages[] = {
     {"fa", 1256}, {"ur", 1256}, {"et", 1257}, {"lv", 1257}, {"lt", 1257}, {"vi", 1258},
     {"th", 874}, {"ja", 932}, {"zh", 936}, {"ko", 949},
 };
+// clang-format on
 
 }  // namespace
 

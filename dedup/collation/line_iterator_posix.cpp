@@ -10,7 +10,9 @@ namespace dedup {
 
 namespace {
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -49,7 +51,9 @@ LineIterator::LineIterator(const LineText& text) : text_(text) {
     };
 }
 
-uint64_t LineIterator::UnitsLeftAtMost() const { return text_.size - at_; }
+uint64_t LineIterator::UnitsLeftAtMost() const {
+    return text_.size - at_;
+}
 
 LineText LineIterator::Rest() const {
     LineText rest = text_;

@@ -67,10 +67,10 @@ private:
     void Restart(uint64_t at);
 
     LineText text_;
-    uint64_t start_ = 0;   // where previous() stops
-    uint64_t at_ = 0;      // the current code point (byte or unit)
-    bool inTrail_ = false; // UTF-8: the lead surrogate of the code point at at_ was returned
-    uint64_t index_ = 0;   // code units from start_
+    uint64_t start_ = 0;    // where previous() stops
+    uint64_t at_ = 0;       // the current code point (byte or unit)
+    bool inTrail_ = false;  // UTF-8: the lead surrogate of the code point at at_ was returned
+    uint64_t index_ = 0;    // code units from start_
     UCharIterator iter_{};
 };
 

@@ -32,7 +32,8 @@ void TextOutput::WriteLine(std::string_view line) {
         file_.Write({encoded_.get(), made});
         at = end;
     }
-    if (line.empty()) file_.Write({encoded_.get(), EncodeWide(lineEnd_, encoding_, encoded_.get())});
+    if (line.empty())
+        file_.Write({encoded_.get(), EncodeWide(lineEnd_, encoding_, encoded_.get())});
 }
 
 void TextOutput::WritePart(std::string_view part) {

@@ -1,7 +1,7 @@
 #pragma once
-// The output's lines in the input's encoding: the same byte-order mark first (when it had one), then each
-// line and its line end (CR LF unless told otherwise) in UTF-16 or UTF-32 code units when the input was so; else the bytes
-// as they are.
+// The output's lines in the input's encoding: the same byte-order mark first (when it had one),
+// then each line and its line end (CR LF unless told otherwise) in UTF-16 or UTF-32 code units when
+// the input was so; else the bytes as they are.
 
 #include <memory>
 #include <string>

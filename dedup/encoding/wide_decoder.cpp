@@ -19,11 +19,14 @@ constexpr size_t UnitSize(TextEncoding encoding) {
 template <TextEncoding kEncoding>
 char32_t ReadUnit(const unsigned char* p) {
     switch (kEncoding) {
-        case TextEncoding::Utf16Le: return p[0] | p[1] << 8;
-        case TextEncoding::Utf16Be: return p[0] << 8 | p[1];
+        case TextEncoding::Utf16Le:
+            return p[0] | p[1] << 8;
+        case TextEncoding::Utf16Be:
+            return p[0] << 8 | p[1];
         case TextEncoding::Utf32Le:
             return p[0] | p[1] << 8 | p[2] << 16 | static_cast<char32_t>(p[3]) << 24;
-        default: return static_cast<char32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        default:
+            return static_cast<char32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
     }
 }
 
@@ -46,8 +49,12 @@ char* PutUtf8(char32_t c, char* out) {
     return out;
 }
 
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
 
 // Writes the UTF-16 units below 0x80 at the start of in as bytes, while they come in
 // whole blocks; returns how many units it took.

@@ -95,7 +95,8 @@ size_t WidenAscii(std::string_view utf8, char* out) {
 
 template <TextEncoding kEncoding>
 size_t Encode(std::string_view utf8, char* out) {
-    constexpr bool kUtf16 = kEncoding == TextEncoding::Utf16Le || kEncoding == TextEncoding::Utf16Be;
+    constexpr bool kUtf16 =
+        kEncoding == TextEncoding::Utf16Le || kEncoding == TextEncoding::Utf16Be;
     char* const start = out;
     for (size_t i = 0; i < utf8.size();) {
         if constexpr (kUtf16) {
@@ -127,10 +128,14 @@ size_t Encode(std::string_view utf8, char* out) {
 
 size_t EncodeWide(std::string_view utf8, TextEncoding encoding, char* out) {
     switch (encoding) {
-        case TextEncoding::Utf16Le: return Encode<TextEncoding::Utf16Le>(utf8, out);
-        case TextEncoding::Utf16Be: return Encode<TextEncoding::Utf16Be>(utf8, out);
-        case TextEncoding::Utf32Le: return Encode<TextEncoding::Utf32Le>(utf8, out);
-        default: return Encode<TextEncoding::Utf32Be>(utf8, out);
+        case TextEncoding::Utf16Le:
+            return Encode<TextEncoding::Utf16Le>(utf8, out);
+        case TextEncoding::Utf16Be:
+            return Encode<TextEncoding::Utf16Be>(utf8, out);
+        case TextEncoding::Utf32Le:
+            return Encode<TextEncoding::Utf32Le>(utf8, out);
+        default:
+            return Encode<TextEncoding::Utf32Be>(utf8, out);
     }
 }
 

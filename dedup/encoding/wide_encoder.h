@@ -10,7 +10,9 @@ namespace dedup {
 
 // The most bytes EncodeWide writes for size bytes of UTF-8: a code unit of four bytes for
 // each byte at most.
-constexpr size_t MaxWideOutput(size_t size) { return size * 4; }
+constexpr size_t MaxWideOutput(size_t size) {
+    return size * 4;
+}
 
 // Writes utf8 to out in encoding (one of the wide ones); a byte that begins no valid
 // UTF-8 sequence becomes U+FFFD. Returns the bytes written.

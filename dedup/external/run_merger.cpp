@@ -9,9 +9,8 @@ RunMerger::RunMerger(ScratchFile& file, const std::vector<RunExtent>& runs, size
       prefixes_(runs.size()),
       losers_(std::max<size_t>(runs.size(), 1)) {
     for (size_t r = 0; r < runs.size(); ++r) {
-        readers_.push_back(
-            std::make_unique<RunReader>(file, runs[r].begin, runs[r].end, bufferBytes, true,
-                                        withGroups));
+        readers_.push_back(std::make_unique<RunReader>(file, runs[r].begin, runs[r].end,
+                                                       bufferBytes, true, withGroups));
         done_[r] = !readers_[r]->Next();
         if (!done_[r]) prefixes_[r] = order_.AsciiPrefix(readers_[r]->Line(), readers_[r]->Ascii());
     }

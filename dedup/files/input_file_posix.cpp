@@ -51,7 +51,9 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-InputFile::~InputFile() { Close(); }
+InputFile::~InputFile() {
+    Close();
+}
 
 void InputFile::Close() {
     if (handle_ != -1) close(static_cast<int>(handle_));

@@ -36,7 +36,9 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     size_ = static_cast<uint64_t>(size.QuadPart);
 }
 
-InputFile::~InputFile() { Close(); }
+InputFile::~InputFile() {
+    Close();
+}
 
 void InputFile::Close() {
     if (handle_ != -1) CloseHandle(windows::HandleOf(handle_));

@@ -5,8 +5,8 @@
 #include "dedup/exceptions.h"
 #include "dedup/messages.h"
 
-// The buffering and the failures of a write or a create, alike on every platform; the file itself is
-// the platform's (output_file_<platform>.cpp).
+// The buffering and the failures of a write or a create, alike on every platform; the file itself
+// is the platform's (output_file_<platform>.cpp).
 
 namespace dedup {
 

@@ -11,7 +11,9 @@ constexpr size_t kHugePageThreshold = 4u << 20;
 constexpr size_t kPage = 4096;
 }  // namespace
 
-size_t BlockSize(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+size_t BlockSize(size_t bytes) {
+    return (bytes + kPage - 1) / kPage * kPage;
+}
 
 void* FreshBlock(size_t bytes) {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -20,7 +22,9 @@ void* FreshBlock(size_t bytes) {
     return block;
 }
 
-void ReturnBlock(void* block, size_t bytes) { munmap(block, bytes); }
+void ReturnBlock(void* block, size_t bytes) {
+    munmap(block, bytes);
+}
 
 void ReturnTail(void* block, size_t keep, size_t bytes) {
     munmap(static_cast<char*>(block) + keep, bytes - keep);

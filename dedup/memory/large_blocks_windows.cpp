@@ -8,7 +8,9 @@ namespace {
 constexpr size_t kPage = 4096;
 }  // namespace
 
-size_t BlockSize(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+size_t BlockSize(size_t bytes) {
+    return (bytes + kPage - 1) / kPage * kPage;
+}
 
 // Committed pages come zeroed.
 void* FreshBlock(size_t bytes) {
@@ -16,7 +18,9 @@ void* FreshBlock(size_t bytes) {
 }
 
 // A reservation goes back whole, whatever part of it is still committed.
-void ReturnBlock(void* block, size_t /*bytes*/) { VirtualFree(block, 0, MEM_RELEASE); }
+void ReturnBlock(void* block, size_t /*bytes*/) {
+    VirtualFree(block, 0, MEM_RELEASE);
+}
 
 void ReturnTail(void* block, size_t keep, size_t bytes) {
     VirtualFree(static_cast<char*>(block) + keep, bytes - keep, MEM_DECOMMIT);

@@ -7,8 +7,9 @@ GroupChain::GroupChain(KeptLines& kept, LineCollator& collator, const LineRules&
                        uint64_t memoryBytes, size_t ioBuffer)
     : kept_(kept) {
     if (arrival == Arrival::InLineOrder && (rules.ignoreCase || rules.ignoreSpacing)) {
-        grouper_ = std::make_unique<LineGrouper>(collator, rules.ignoreCase, stableViews,
-                                                 [this](const LineGroup& group) { Ordered(group); });
+        grouper_ =
+            std::make_unique<LineGrouper>(collator, rules.ignoreCase, stableViews,
+                                          [this](const LineGroup& group) { Ordered(group); });
     }
     if (arrival != Arrival::ByPosition && rules.keepOrder)
         positions_ = std::make_unique<PositionOrder>(folder, memoryBytes, ioBuffer);

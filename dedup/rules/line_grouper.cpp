@@ -86,8 +86,7 @@ bool LineGrouper::SortsAsEmpty(std::string_view text) {
 }
 
 void LineGrouper::Flush() {
-    if (firstRun_ && ignoreCase_ && !run_.empty() && SortsAsEmpty(run_[0].text))
-        run_[0].text = {};
+    if (firstRun_ && ignoreCase_ && !run_.empty() && SortsAsEmpty(run_[0].text)) run_[0].text = {};
     firstRun_ = false;
     if (run_.size() > 1) {
         std::stable_sort(run_.begin(), run_.end(), [](const LineGroup& a, const LineGroup& b) {
@@ -99,6 +98,8 @@ void LineGrouper::Flush() {
     copies_.clear();
 }
 
-void LineGrouper::Finish() { Flush(); }
+void LineGrouper::Finish() {
+    Flush();
+}
 
 }  // namespace dedup

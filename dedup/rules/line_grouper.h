@@ -43,9 +43,9 @@ private:
     const bool ignoreCase_;
     const bool stableViews_;
     const Sink sink_;
-    std::vector<LineGroup> run_;  // groups the collation cannot tell apart, as they came
+    std::vector<LineGroup> run_;      // groups the collation cannot tell apart, as they came
     std::deque<std::string> copies_;  // what run_ views when views are not stable
-    bool firstRun_ = true;   // lines equal to the empty line sort first: only they may be
+    bool firstRun_ = true;            // lines equal to the empty line sort first: only they may be
 };
 
 }  // namespace dedup

@@ -57,14 +57,14 @@ void PositionOrder::Emit(const Sink& sink, const std::function<void()>& onStep) 
     std::string().swap(bytes_);
     std::vector<Held>().swap(held_);
     // The runs' readers share the memory the held groups had.
-    const size_t buffer = static_cast<size_t>(std::clamp<uint64_t>(
-        memoryBytes_ / std::max<size_t>(extents_.size(), 1), 4096, ioBuffer_));
+    const size_t buffer = static_cast<size_t>(
+        std::clamp<uint64_t>(memoryBytes_ / std::max<size_t>(extents_.size(), 1), 4096, ioBuffer_));
     std::vector<std::unique_ptr<RunReader>> readers;
     using Head = std::pair<uint64_t, size_t>;  // position, reader
     std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
     for (const RunExtent& extent : extents_) {
-        readers.push_back(std::make_unique<RunReader>(*runs_, extent.begin, extent.end, buffer,
-                                                      true, true));
+        readers.push_back(
+            std::make_unique<RunReader>(*runs_, extent.begin, extent.end, buffer, true, true));
         if (readers.back()->Next()) heads.push({readers.back()->Position(), readers.size() - 1});
     }
     for (size_t k = 0; !heads.empty(); ++k) {

@@ -40,9 +40,8 @@ void RuledLines::SortByPositionOrBytes(Order order) {
     if (order == Order::Positions) {
         // Each record's offset is its first occurrence; the comparison texts keep the
         // lines' order.
-        std::sort(groups_.begin(), groups_.end(), [](const DistinctLine& a, const DistinctLine& b) {
-            return a.offset < b.offset;
-        });
+        std::sort(groups_.begin(), groups_.end(),
+                  [](const DistinctLine& a, const DistinctLine& b) { return a.offset < b.offset; });
         return;
     }
     // By 8 bytes at a time, held beside each record: sorted by the first 8, then each run

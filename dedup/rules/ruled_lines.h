@@ -55,11 +55,11 @@ private:
 
     std::string_view text_;
     bool folding_;
-    std::string folded_;                // the comparison texts, when spacing is folded
+    std::string folded_;                 // the comparison texts, when spacing is folded
     std::vector<uint64_t> foldedStart_;  // where each line starts in folded_
     std::vector<uint64_t> start_;        // ... and in text
     std::vector<uint64_t> length_;       // its length in text
-    DistinctLines groups_;              // in folded_ when spacing is folded, else in text
+    DistinctLines groups_;               // in folded_ when spacing is folded, else in text
     std::vector<std::pair<uint64_t, uint64_t>> firsts_;  // of each group: its start, length
 };
 

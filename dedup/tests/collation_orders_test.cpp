@@ -54,6 +54,7 @@ std::string ToCp1251(const std::string& utf8) {
     return out;
 }
 
+// clang-format off
 const LanguageCase kCases[] = {
     // Letter case is ignored; lines equal but for case stand in byte order, so that
     // identical lines meet and are written once.
@@ -179,6 +180,7 @@ const LanguageCase kCases[] = {
     {"ja_JP_UTF8_ShiftJisLines", "ja_JP.UTF-8", {"\x82\xA9", "う", "\x82\xA0", "\x82\xA2"},
      {"\x82\xA0", "\x82\xA2", "う", "\x82\xA9"}},
 };
+// clang-format on
 
 class LanguageOrderTest : public ::testing::TestWithParam<LanguageCase> {};
 

@@ -25,8 +25,7 @@ protected:
         const DistinctLines sorted =
             SortDistinctLines(text, CountDistinctLines(text), collator, tick, 1);
         std::vector<std::string> lines;
-        for (const DistinctLine& line : sorted)
-            lines.emplace_back(line.In(text));
+        for (const DistinctLine& line : sorted) lines.emplace_back(line.In(text));
         return lines;
     }
 

@@ -19,7 +19,9 @@ using testing::NullProgress;
 using testing::ScopedLocale;
 using testing::TempDir;
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 std::string Repeated(const std::string& piece, size_t bytes) {
     std::string text;

@@ -15,9 +15,9 @@ namespace {
 // White space as UTF-8, listed from Unicode's White_Space property.
 const std::vector<std::string>& WhiteSpace() {
     static const std::vector<std::string> spaces{
-        "\t", "\v", "\f", " ", "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002",
-        "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-        "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+        "\t",     "\v",     "\f",     " ",      "\u0085", "\u00A0", "\u1680", "\u2000",
+        "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+        "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
     return spaces;
 }
 

@@ -66,8 +66,8 @@ const WordListCase kLists[] = {
     {"RussianCp1251", "/usr/share/hunspell/ru_RU.dic", "hunspell-ru", "ru_RU.CP1251", "ru_RU",
      "windows-1251", "windows-1251"},
     // A list saved partly by an older Windows program, read under a UTF-8 locale.
-    {"RussianMixedCp1251", "/usr/share/hunspell/ru_RU.dic", "hunspell-ru", "ru_RU.UTF-8",
-     "ru_RU", "UTF-8", nullptr, "windows-1251"},
+    {"RussianMixedCp1251", "/usr/share/hunspell/ru_RU.dic", "hunspell-ru", "ru_RU.UTF-8", "ru_RU",
+     "UTF-8", nullptr, "windows-1251"},
     {"PolishMixedCp1250", "/usr/share/dict/polish", "wpolish", "pl_PL.UTF-8", "pl_PL", "UTF-8",
      nullptr, "windows-1250"},
     // Unicode text whatever the locale's own set.
@@ -136,7 +136,8 @@ std::vector<std::string> SampleLines(const WordListCase& c, std::vector<std::str
     }
     std::shuffle(lines.begin(), lines.end(), std::mt19937(5));
     if (c.legacy != nullptr) {
-        for (size_t i = 0; i < lines.size(); i += 2) lines[i] = Convert(lines[i], "UTF-8", c.legacy);
+        for (size_t i = 0; i < lines.size(); i += 2)
+            lines[i] = Convert(lines[i], "UTF-8", c.legacy);
     }
     return lines;
 }
@@ -158,7 +159,8 @@ std::string ExpectedOutput(const WordListCase& c, std::vector<std::string> lines
         int32_t utf8Length = 0;
         u_strFromUTF8(nullptr, 0, &utf8Length, line.data(), static_cast<int32_t>(line.size()),
                       &status);
-        UConverter* reader = status == U_INVALID_CHAR_FOUND ? legacy.getAlias() : decoder.getAlias();
+        UConverter* reader =
+            status == U_INVALID_CHAR_FOUND ? legacy.getAlias() : decoder.getAlias();
         status = U_ZERO_ERROR;
         const int32_t length =
             ucnv_toUChars(reader, text.data(), static_cast<int32_t>(text.size()), line.data(),
