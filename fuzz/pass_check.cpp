@@ -77,7 +77,7 @@ void CheckRulesOn(uint8_t header, uint8_t rulesByte, const std::string& bytes) {
          {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFF\xFE"),
           std::string_view("\xFE\xFF"), std::string_view("\0\0\xFE\xFF", 4)}) {
         if (content.compare(0, mark.size(), mark) == 0) {
-            content.insert(0, "x");
+            content = "x" + content;
             break;
         }
     }

@@ -3,20 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 namespace cli {
 namespace {
 
+// What the arguments parse to, or the error; the members left out keep the defaults.
 struct ArgumentsCase {
+    ArgumentsCase(std::vector<std::string> arguments, std::vector<std::string> files,
+                  std::string error, dedup::DedupMode mode = dedup::DedupMode::KeepOne,
+                  uint64_t memoryBudget = 0, bool flag = false, std::string encoding = {},
+                  dedup::LineRules rules = {}, dedup::LineEnd lineEnd = dedup::LineEnd::CrLf,
+                  std::string outputPath = {})
+        : arguments(std::move(arguments)),
+          files(std::move(files)),
+          error(std::move(error)),
+          mode(mode),
+          memoryBudget(memoryBudget),
+          flag(flag),
+          encoding(std::move(encoding)),
+          rules(rules),
+          lineEnd(lineEnd),
+          outputPath(std::move(outputPath)) {}
+
     std::vector<std::string> arguments;
     std::vector<std::string> files;
     std::string error;
-    dedup::DedupMode mode = dedup::DedupMode::KeepOne;
-    uint64_t memoryBudget = 0;
-    bool flag = false;  // --flag, the program's own option
+    dedup::DedupMode mode;
+    uint64_t memoryBudget;
+    bool flag;  // --flag, the program's own option
     std::string encoding;
-    dedup::LineRules rules = {};
-    dedup::LineEnd lineEnd = dedup::LineEnd::CrLf;
+    dedup::LineRules rules;
+    dedup::LineEnd lineEnd;
     std::string outputPath;
 };
 

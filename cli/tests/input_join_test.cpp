@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 namespace cli {
 namespace {
@@ -14,10 +15,18 @@ using dedup::TextEncoding;
 using namespace std::string_literals;
 
 struct JoinCase {
+    JoinCase(std::vector<std::string> inputs, std::string joined = {}, std::string error = {},
+             bool header = false, std::optional<TextEncoding> unmarked = std::nullopt)
+        : inputs(std::move(inputs)),
+          joined(std::move(joined)),
+          error(std::move(error)),
+          header(header),
+          unmarked(unmarked) {}
+
     std::vector<std::string> inputs;  // named "1.txt", "2.txt", ...
     std::string joined;               // or the error
     std::string error;
-    bool header = false;
+    bool header;
     std::optional<TextEncoding> unmarked;  // as --encoding names it; none: found
 };
 

@@ -78,6 +78,12 @@ struct FaultCase {
     PassOptions options = {};
 };
 
+PassOptions BudgetOf(uint64_t bytes) {
+    PassOptions options;
+    options.memoryBudget = bytes;
+    return options;
+}
+
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
@@ -198,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return d / "list.txt";
                   },
                   "Unable to insert a line", Outcome::kEarlierKept, RLIM_INFINITY, 160u << 20,
-                  PassOptions{uint64_t{4} << 30, {}}}),
+                  BudgetOf(uint64_t{4} << 30)}),
     [](const auto& info) { return info.param.name; });
 
 struct LinkCase {
@@ -701,7 +707,7 @@ TEST(HostileContent, InputChangingWhileRead) {
     for (int v = 0; v < 4; ++v) {
         std::string content;
         for (int i = 0; i < 20000 * (v + 1); ++i) {
-            const std::string line = "v" + std::to_string(v) + " line " + std::to_string(i % 5000);
+            const std::string line = std::to_string(v) + " line " + std::to_string(i % 5000);
             known.insert(line);
             content += line + "\n";
         }
