@@ -46,7 +46,9 @@ int LegacyCodePage(std::string_view collationName) {
     for (char& c : rest) c = c == '-' ? '_' : c;
     rest += '_';
     const auto has = [&rest](std::string_view part) {
-        return rest.find("_" + std::string(part) + "_") != std::string::npos;
+        std::string needle(1, '_');
+        needle.append(part) += '_';
+        return rest.find(needle) != std::string::npos;
     };
     // Serbian in Latin letters is written in the Central European page, Chinese in
     // traditional characters in Big5's.

@@ -1,14 +1,62 @@
 #include "dedup/collation/line_collator.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
 #include "dedup/collation/byte_order.h"
+#include "dedup/collation/line_collator_shared.h"
 
-// What LineCollator does alike on every platform, on top of its Compare and AppendSortKey.
+// What LineCollator does alike on every platform, on top of the platform's decoding,
+// collation and sort keys.
 
 namespace dedup {
+
+void LineCollator::JoinLocale(const std::string& key, const std::function<void(Shared&)>& fill) {
+    // Checking the fast path costs thousands of sort keys: once per locale and process,
+    // under the lock, so that no two threads make one locale's share twice.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<Shared>> cache;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::shared_ptr<Shared>& shared = cache[key];
+        if (shared == nullptr) {
+            shared_ = std::make_shared<Shared>();
+            fill(*shared_);
+            BuildAsciiFastPath();
+            shared_->asciiFastPath = asciiFastPath_;
+            shared_->asciiRanks = asciiRanks_;
+            shared = shared_;
+        }
+        shared_ = shared;
+    }
+    asciiFastPath_ = shared_->asciiFastPath;
+    asciiRanks_ = shared_->asciiRanks;
+}
+
+std::unique_ptr<LineCollator> LineCollator::Clone() const {
+    std::unique_ptr<LineCollator> copy = WithPlatformCopy();
+    copy->shared_ = shared_;
+    copy->asciiRanks_ = asciiRanks_;
+    copy->asciiFastPath_ = asciiFastPath_;
+    return copy;
+}
+
+const CollationRanks* LineCollator::Ranks() {
+    std::lock_guard<std::mutex> lock(shared_->ranksMutex);
+    if (!shared_->ranksBuilt) {
+        shared_->ranks = CoveringAscii(ReadRanks());
+        shared_->ranksBuilt = true;
+    }
+    return shared_->ranks.get();
+}
+
+int LineCollator::Compare(std::string_view a, std::string_view b) {
+    if (a.size() > kMaxCollatedBytes || b.size() > kMaxCollatedBytes) return CompareLong(a, b);
+    return CompareDecoded(Decode(a, first_), Decode(b, second_));
+}
 
 int LineCollator::CompareLines(std::string_view a, std::string_view b) {
     const int order = Compare(a, b);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,18 @@ public:
     const CollationRanks* Ranks();
 
 private:
-    struct Shared;
+    struct Shared;    // what all collators of the locale share (line_collator_shared.h)
+    struct Platform;  // the collation service and its decoder
     LineCollator() = default;
+    // Joins the collators of the locale named key, making their Shared on first use: fill
+    // sets the platform's part, then the ASCII fast path is checked.
+    void JoinLocale(const std::string& key, const std::function<void(Shared&)>& fill);
+    // The platform's halves of Clone, Ranks and Compare: a collator with a copy of its own
+    // service and decoder, and nothing else yet; its rank table (null for none); the
+    // collation of two decoded texts.
+    std::unique_ptr<LineCollator> WithPlatformCopy() const;
+    std::unique_ptr<const CollationRanks> ReadRanks();
+    int CompareDecoded(std::u16string_view a, std::u16string_view b);
     // The line's text for the collation, of its first limit bytes.
     std::u16string_view Decode(std::string_view line, std::u16string& buffer,
                                size_t limit = kMaxCollatedBytes);
@@ -96,9 +107,8 @@ private:
     // when they give the collation's order; otherwise the ranks are cleared.
     bool RankAsciiAlphabet(const std::vector<char>& alphabet);
 
-    struct Platform;                      // the collation service and its decoder
     std::unique_ptr<Platform> platform_;  // never null
-    std::shared_ptr<Shared> shared_;      // what all collators of the locale share
+    std::shared_ptr<Shared> shared_;
     std::u16string first_, second_;
     std::string keyBuffer_;
     std::array<uint8_t, 128> asciiRanks_{};

@@ -6,31 +6,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "dedup/collation/collation_ranks_posix.h"
 #include "dedup/collation/legacy_code_page.h"
 #include "dedup/collation/line_collator.h"
+#include "dedup/collation/line_collator_shared.h"
 #include "dedup/collation/line_iterator_posix.h"
-#include "dedup/collation/locale_cache.h"
 #include "dedup/encoding/utf8_validity.h"
 #include "dedup/exceptions.h"
 
 namespace dedup {
-
-// What every collator of one locale shares; made once per locale and process.
-struct LineCollator::Shared {
-    std::optional<CollationRanks::ByteTable> bytes;  // 8-bit charsets: each byte's character
-    // UTF-8 locales whose language has an 8-bit legacy code page: each byte's character there.
-    std::optional<CollationRanks::ByteTable> legacyBytes;
-    bool asciiFastPath = false;
-    std::array<uint8_t, 128> asciiRanks{};
-    std::mutex ranksMutex;
-    bool ranksBuilt = false;
-    std::unique_ptr<const CollationRanks> ranks;
-};
 
 struct LineCollator::Platform {
     icu::LocalUCollatorPointer collator;
@@ -215,52 +202,37 @@ LineCollator::LineCollator(std::string_view posixLocaleName) : platform_(new Pla
     if (legacyPage != 0) legacy = OpenCodePage(legacyPage);
     const bool eightBitLegacy = legacy.isValid() && ucnv_getMaxCharSize(legacy.getAlias()) == 1;
     if (legacy.isValid() && !eightBitLegacy) platform_->legacy = std::move(legacy);
-    // Checking the fast path costs thousands of sort keys: once per locale and process.
-    shared_ = SharedPerLocale<Shared>(std::string(posixLocaleName), [&](const auto& fresh) {
-        shared_ = fresh;
-        if (eightBit) fresh->bytes = ByteTableOf(converter.getAlias(), locale.charset);
+    JoinLocale(std::string(posixLocaleName), [&](Shared& fresh) {
+        if (eightBit) fresh.bytes = ByteTableOf(converter.getAlias(), locale.charset);
         if (eightBitLegacy) {
-            fresh->legacyBytes = ByteTableOf(legacy.getAlias(), "CP" + std::to_string(legacyPage));
+            fresh.legacyBytes = ByteTableOf(legacy.getAlias(), "CP" + std::to_string(legacyPage));
         }
-        BuildAsciiFastPath();
-        fresh->asciiFastPath = asciiFastPath_;
-        fresh->asciiRanks = asciiRanks_;
     });
-    asciiFastPath_ = shared_->asciiFastPath;
-    asciiRanks_ = shared_->asciiRanks;
 }
 
 LineCollator::~LineCollator() = default;
 
-std::unique_ptr<LineCollator> LineCollator::Clone() const {
-    std::unique_ptr<LineCollator> copy(new LineCollator());
-    copy->platform_ = std::make_unique<Platform>();
+std::unique_ptr<LineCollator> LineCollator::WithPlatformCopy() const {
+    auto copy = std::make_unique<Platform>();
     UErrorCode status = U_ZERO_ERROR;
-    copy->platform_->collator.adoptInstead(ucol_clone(platform_->collator.getAlias(), &status));
+    copy->collator.adoptInstead(ucol_clone(platform_->collator.getAlias(), &status));
     if (U_FAILURE(status)) ThrowOutOfResources();
     for (auto member : {&Platform::converter, &Platform::legacy}) {
         if (!(platform_.get()->*member).isValid()) continue;
-        (copy->platform_.get()->*member)
+        (copy.get()->*member)
             .adoptInstead(ucnv_clone((platform_.get()->*member).getAlias(), &status));
         if (U_FAILURE(status)) ThrowOutOfResources();
     }
-    copy->shared_ = shared_;
-    copy->asciiRanks_ = asciiRanks_;
-    copy->asciiFastPath_ = asciiFastPath_;
-    return copy;
+    std::unique_ptr<LineCollator> clone(new LineCollator());
+    clone->platform_ = std::move(copy);
+    return clone;
 }
 
-const CollationRanks* LineCollator::Ranks() {
-    std::lock_guard<std::mutex> lock(shared_->ranksMutex);
-    if (!shared_->ranksBuilt) {
-        if (!platform_->converter.isValid()) {
-            const CollationRanks::ByteTable* bytes = shared_->bytes ? &*shared_->bytes : nullptr;
-            shared_->ranks =
-                CoveringAscii(ReadCollationRanks(platform_->collator.getAlias(), bytes));
-        }
-        shared_->ranksBuilt = true;
-    }
-    return shared_->ranks.get();
+// Lines in a multi-byte charset other than UTF-8 are read through a converter: no table.
+std::unique_ptr<const CollationRanks> LineCollator::ReadRanks() {
+    if (platform_->converter.isValid()) return nullptr;
+    const CollationRanks::ByteTable* bytes = shared_->bytes ? &*shared_->bytes : nullptr;
+    return ReadCollationRanks(platform_->collator.getAlias(), bytes);
 }
 
 std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer,
@@ -312,13 +284,9 @@ std::optional<std::u16string_view> LineCollator::DecodedWithOffsets(std::string_
     return std::u16string_view(first_.data(), units);
 }
 
-int LineCollator::Compare(std::string_view a, std::string_view b) {
-    if (a.size() > kMaxCollatedBytes || b.size() > kMaxCollatedBytes) return CompareLong(a, b);
-    const std::u16string_view first = Decode(a, first_);
-    const std::u16string_view second = Decode(b, second_);
-    return ucol_strcoll(platform_->collator.getAlias(), first.data(),
-                        static_cast<int32_t>(first.size()), second.data(),
-                        static_cast<int32_t>(second.size()));
+int LineCollator::CompareDecoded(std::u16string_view a, std::u16string_view b) {
+    return ucol_strcoll(platform_->collator.getAlias(), a.data(), static_cast<int32_t>(a.size()),
+                        b.data(), static_cast<int32_t>(b.size()));
 }
 
 int LineCollator::CompareLong(std::string_view a, std::string_view b) {

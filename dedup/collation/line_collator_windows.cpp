@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
 #include <vector>
 
 #include "dedup/collation/collation_locale.h"
 #include "dedup/collation/collation_ranks_windows.h"
 #include "dedup/collation/line_collator.h"
-#include "dedup/collation/locale_cache.h"
+#include "dedup/collation/line_collator_shared.h"
 #include "dedup/exceptions.h"
 
 // The system's own collation, as its sorted list box orders: CompareStringEx and
@@ -17,15 +16,6 @@
 // (collation_ranks_windows.h); the rest by the keys themselves.
 
 namespace dedup {
-
-// What every collator of one locale shares; made once per locale and process.
-struct LineCollator::Shared {
-    bool asciiFastPath = false;
-    std::array<uint8_t, 128> asciiRanks{};
-    std::mutex ranksMutex;
-    bool ranksBuilt = false;
-    std::unique_ptr<const CollationRanks> ranks;
-};
 
 struct LineCollator::Platform {
     std::wstring locale;  // "" for the invariant locale
@@ -67,36 +57,19 @@ LineCollator::LineCollator(std::string_view localeName) : platform_(new Platform
         platform_->locale.clear();
     }
 
-    // Checking the fast path costs thousands of sort keys: once per locale and process.
-    shared_ = SharedPerLocale<Shared>(
-        std::string(platform_->locale.begin(), platform_->locale.end()), [&](const auto& fresh) {
-            shared_ = fresh;
-            BuildAsciiFastPath();
-            fresh->asciiFastPath = asciiFastPath_;
-            fresh->asciiRanks = asciiRanks_;
-        });
-    asciiFastPath_ = shared_->asciiFastPath;
-    asciiRanks_ = shared_->asciiRanks;
+    JoinLocale(std::string(platform_->locale.begin(), platform_->locale.end()), [](Shared&) {});
 }
 
 LineCollator::~LineCollator() = default;
 
-std::unique_ptr<LineCollator> LineCollator::Clone() const {
+std::unique_ptr<LineCollator> LineCollator::WithPlatformCopy() const {
     std::unique_ptr<LineCollator> copy(new LineCollator());
     copy->platform_ = std::make_unique<Platform>(*platform_);
-    copy->shared_ = shared_;
-    copy->asciiRanks_ = asciiRanks_;
-    copy->asciiFastPath_ = asciiFastPath_;
     return copy;
 }
 
-const CollationRanks* LineCollator::Ranks() {
-    std::lock_guard<std::mutex> lock(shared_->ranksMutex);
-    if (!shared_->ranksBuilt) {
-        shared_->ranks = CoveringAscii(ReadCollationRanks(LocaleOf(platform_->locale), kFlags));
-        shared_->ranksBuilt = true;
-    }
-    return shared_->ranks.get();
+std::unique_ptr<const CollationRanks> LineCollator::ReadRanks() {
+    return ReadCollationRanks(LocaleOf(platform_->locale), kFlags);
 }
 
 std::u16string_view LineCollator::Decode(std::string_view line, std::u16string& buffer,
@@ -123,25 +96,17 @@ std::optional<std::u16string_view> LineCollator::DecodedWithOffsets(std::string_
     return std::nullopt;
 }
 
-int LineCollator::Compare(std::string_view a, std::string_view b) {
-    if (a.size() > kMaxCollatedBytes || b.size() > kMaxCollatedBytes) return CompareLong(a, b);
-    const std::u16string_view first = Decode(a, first_);
-    const std::u16string_view second = Decode(b, second_);
-    const int order = CompareStringEx(LocaleOf(platform_->locale), kFlags, TextOf(first),
-                                      CheckedLength(first.size()), TextOf(second),
-                                      CheckedLength(second.size()), nullptr, nullptr, 0);
+int LineCollator::CompareDecoded(std::u16string_view a, std::u16string_view b) {
+    const int order =
+        CompareStringEx(LocaleOf(platform_->locale), kFlags, TextOf(a), CheckedLength(a.size()),
+                        TextOf(b), CheckedLength(b.size()), nullptr, nullptr, 0);
     if (order == 0) ThrowCollationError("CompareStringEx");
     return order - CSTR_EQUAL;
 }
 
+// The system reads lines of any length it can count, whole.
 int LineCollator::CompareLong(std::string_view a, std::string_view b) {
-    const std::u16string_view first = Decode(a, first_, kLongest);
-    const std::u16string_view second = Decode(b, second_, kLongest);
-    const int order = CompareStringEx(LocaleOf(platform_->locale), kFlags, TextOf(first),
-                                      CheckedLength(first.size()), TextOf(second),
-                                      CheckedLength(second.size()), nullptr, nullptr, 0);
-    if (order == 0) ThrowCollationError("CompareStringEx");
-    return order - CSTR_EQUAL;
+    return CompareDecoded(Decode(a, first_, kLongest), Decode(b, second_, kLongest));
 }
 
 void LineCollator::AppendSortKey(std::string_view line, std::string& out) {
