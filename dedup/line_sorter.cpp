@@ -421,8 +421,8 @@ private:
 
     // Sorts each of the ranges: by their prefixes, each run of equal prefixes then by the
     // next prefix of its lines, runs whose lines all ended by what is left (the bytes;
-    // for ranked lines first their secondary ranks). Integer comparisons throughout,
-    // whatever prefixes the lines share.
+    // for ranked lines first their secondary ranks and special characters). Integer
+    // comparisons throughout, whatever prefixes the lines share.
     void SortByRanks(const std::vector<Range>& pieces, bool ranked) {
         for (const Range& piece : pieces) {
             SortPiece(piece, ranked);
@@ -435,7 +435,7 @@ private:
             return CompareBytes(Line(a), Line(b)) < 0;
         };
         auto byAccentsThenBytes = [this](const SortEntry& a, const SortEntry& b) {
-            const int order = ranks_->CompareSecondaries(Line(a), Line(b));
+            const int order = ranks_->CompareBeyondPrimaries(Line(a), Line(b));
             return order != 0 ? order < 0 : CompareBytes(Line(a), Line(b)) < 0;
         };
         const uint64_t lastSlot = ranked ? ranks_->LastSlotMask() : 0xff;

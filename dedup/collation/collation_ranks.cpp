@@ -74,7 +74,8 @@ inline char32_t CollationRanks::Next(std::string_view line, size_t& i) const {
 bool CollationRanks::Covers(std::string_view line) const {
     if (line.size() > kMaxCollatedBytes) return false;
     for (size_t i = 0; i < line.size();) {
-        if (EntryOf(Next(line, i)).form == kNone) return false;
+        const uint8_t form = EntryOf(Next(line, i)).form;
+        if (form == kNone || (form == kSpecial && line.size() > kMaxSpecialLineBytes)) return false;
     }
     return true;
 }
@@ -98,7 +99,7 @@ uint32_t CollationRanks::PackPrimaries(std::string_view line, uint32_t from,
                 packed = packed << bits_ | entry.value;
                 ++count;
             }
-        } else {
+        } else if (entry.form == kExpansion) {
             // An expansion is cut where the prefix is full, and goes on from there.
             for (uint32_t k = packedElements; k < entry.secondary; ++k) {
                 const uint32_t rank = expansions_[entry.value + k] >> 8;
@@ -119,16 +120,45 @@ int CollationRanks::Compare(std::string_view a, std::string_view b) const {
     for (;;) {
         const uint32_t x = first.Next(0), y = second.Next(0);
         if (x != y) return x < y ? -1 : 1;
-        if (x == 0) return CompareSecondaries(a, b);
+        if (x == 0) return CompareBeyondPrimaries(a, b);
     }
 }
 
-int CollationRanks::CompareSecondaries(std::string_view a, std::string_view b) const {
+int CollationRanks::CompareBeyondPrimaries(std::string_view a, std::string_view b) const {
     Reader first(*this, a), second(*this, b);
     for (;;) {
         const uint32_t x = first.Next(1), y = second.Next(1);
         if (x != y) return x < y ? -1 : 1;
-        if (x == 0) return 0;
+        if (x == 0) return hasSpecials_ ? CompareSpecials(a, b) : 0;
+    }
+}
+
+int CollationRanks::PrimaryCount(const Entry& entry) const {
+    if (entry.form == kSingle) return entry.value != 0;
+    int count = 0;
+    for (int k = 0; entry.form == kExpansion && k < entry.secondary; ++k)
+        count += (expansions_[entry.value + k] >> 8) != 0;
+    return count;
+}
+
+int CollationRanks::CompareSpecials(std::string_view a, std::string_view b) const {
+    // The next special character of a line from i, its rank (0 at the line's end), with
+    // the primary elements before it counted into before.
+    const auto next = [this](std::string_view line, size_t& i, uint32_t& before) -> uint32_t {
+        while (i < line.size()) {
+            const Entry& entry = EntryOf(Next(line, i));
+            if (entry.form == kSpecial) return entry.value;
+            before += PrimaryCount(entry);
+        }
+        return 0;
+    };
+    size_t i = 0, j = 0;
+    uint32_t beforeA = 0, beforeB = 0;
+    for (;;) {
+        const uint32_t x = next(a, i, beforeA), y = next(b, j, beforeB);
+        if (x == 0 || y == 0) return (x != 0) - (y != 0);
+        if (beforeA != beforeB) return (beforeA > beforeB) == moreBeforeFirst_ ? -1 : 1;
+        if (x != y) return x < y ? -1 : 1;
     }
 }
 
@@ -139,7 +169,7 @@ int CollationRanks::CompareByPrefixes(std::string_view a, std::string_view b) co
         atA = PackPrimaries(a, atA, x);
         atB = PackPrimaries(b, atB, y);
         if (x != y) return x < y ? -1 : 1;
-        if ((x & lastSlotMask_) == 0) return CompareSecondaries(a, b);
+        if ((x & lastSlotMask_) == 0) return CompareBeyondPrimaries(a, b);
     }
 }
 
@@ -217,21 +247,28 @@ std::vector<char32_t> CollationRanks::PackedWrong(char32_t filler) const {
 }
 
 std::unique_ptr<CollationRanks> CollationRanks::FromElements(
-    std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements) {
-    std::vector<uint32_t> primaries, secondaries;
+    std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements,
+    const Specials* specials) {
+    const auto special = [&](char32_t c) {
+        return specials != nullptr && c < specials->weights.size() && specials->weights[c] != 0 &&
+               elements[c].empty();
+    };
+    std::vector<uint32_t> primaries, secondaries, specialWeights;
     for (char32_t c = 0; c < kTableEnd; ++c) {
         if (candidate[c] && elements[c].size() > kMaxElements) candidate[c] = false;
         if (!candidate[c]) continue;
+        if (special(c)) specialWeights.push_back(specials->weights[c]);
         for (const Weights& e : elements[c]) {
             if (e.primary != 0) primaries.push_back(e.primary);
             if (e.secondary != 0) secondaries.push_back(e.secondary);
         }
     }
-    for (auto* weights : {&primaries, &secondaries}) {
+    for (auto* weights : {&primaries, &secondaries, &specialWeights}) {
         std::sort(weights->begin(), weights->end());
         weights->erase(std::unique(weights->begin(), weights->end()), weights->end());
     }
     if (primaries.size() >= 0xffff || secondaries.size() >= 0xff) return nullptr;
+    if (specialWeights.size() >= 0xffff) specialWeights.clear();
     const auto rankOf = [](const std::vector<uint32_t>& weights, uint32_t weight) -> uint32_t {
         if (weight == 0) return 0;
         return static_cast<uint32_t>(std::lower_bound(weights.begin(), weights.end(), weight) -
@@ -240,11 +277,19 @@ std::unique_ptr<CollationRanks> CollationRanks::FromElements(
 
     std::unique_ptr<CollationRanks> ranks(new CollationRanks());
     ranks->SetSlots(primaries.size());
+    ranks->hasSpecials_ = !specialWeights.empty();
+    ranks->moreBeforeFirst_ = specials != nullptr && specials->moreBeforeFirst;
     ranks->entries_.assign(kTableEnd + 1, Entry{0, 0, kNone});
     for (char32_t c = 0; c < kTableEnd; ++c) {
         if (!candidate[c]) continue;
         const std::vector<Weights>& mine = elements[c];
         Entry& entry = ranks->entries_[c];
+        if (special(c)) {
+            if (ranks->hasSpecials_)
+                entry = {static_cast<uint16_t>(rankOf(specialWeights, specials->weights[c])), 0,
+                         kSpecial};
+            continue;
+        }
         if (mine.size() <= 1) {
             const Weights e = mine.empty() ? Weights{0, 0} : mine[0];
             entry = {static_cast<uint16_t>(rankOf(primaries, e.primary)),
@@ -334,7 +379,50 @@ std::vector<std::u16string> CollationRanks::Samples() const {
         for (char16_t& c : sample) c = covered[random() % covered.size()];
         samples.push_back(sample);
     }
+    if (hasSpecials_ && filler != 0) AddSpecialSamples(covered, filler, samples);
     return samples;
+}
+
+void CollationRanks::AddSpecialSamples(const std::vector<char16_t>& covered, char16_t filler,
+                                       std::vector<std::u16string>& samples) const {
+    std::vector<char16_t> specials, letters{filler};
+    for (char16_t c : covered) {
+        if (entries_[c].form == kSpecial) specials.push_back(c);
+        if (letters.size() < 3 && entries_[c].form == kSingle && entries_[c].value != 0 &&
+            entries_[c].value != entries_[filler].value)
+            letters.push_back(c);
+    }
+    // Each special character at every place up to past a prefix, doubled, and before each
+    // other one a letter later: which of two at different places comes first.
+    for (char16_t s : specials) {
+        for (int before = 0; before <= slots_ + 1; ++before) {
+            const std::u16string head(static_cast<size_t>(before), filler);
+            samples.push_back(head + s);
+            samples.push_back(head + s + filler);
+            samples.push_back(head + s + s);
+            for (char16_t t : specials) samples.push_back(head + s + filler + t);
+        }
+    }
+    // After and before every character, which counts its elements before the next one.
+    const char16_t first = specials.front();
+    for (char16_t c : covered) {
+        samples.push_back({c, first, filler});
+        samples.push_back({first, c});
+        samples.push_back({filler, c, first});
+    }
+    // Random strings of few letters and the special characters: lines that tie at both
+    // levels and differ only in those.
+    std::vector<char16_t> alphabet = letters;
+    alphabet.insert(alphabet.end(), specials.begin(), specials.end());
+    std::mt19937 random(2);
+    for (int i = 0; i < 4000; ++i) {
+        std::u16string sample(1 + random() % (2 * slots_ + 2), u' ');
+        for (char16_t& c : sample) {
+            c = random() % 2 == 0 ? letters[random() % letters.size()]
+                                  : alphabet[random() % alphabet.size()];
+        }
+        samples.push_back(sample);
+    }
 }
 
 int CollationRanks::DropMisordered(const std::vector<std::u16string>& samples,
@@ -390,9 +478,9 @@ int CollationRanks::DropMisordered(const std::vector<std::u16string>& samples,
 
 std::unique_ptr<const CollationRanks> CollationRanks::Make(
     std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements,
-    const SortKeyOf& sortKey, const ByteTable* bytes) {
+    const SortKeyOf& sortKey, const ByteTable* bytes, const Specials* specials) {
     if (candidate.size() < kTableEnd || elements.size() < kTableEnd) return nullptr;
-    std::unique_ptr<CollationRanks> ranks = FromElements(std::move(candidate), elements);
+    std::unique_ptr<CollationRanks> ranks = FromElements(std::move(candidate), elements, specials);
     if (ranks == nullptr || !ranks->Prove(sortKey)) return nullptr;
     // Proven on UTF-8 text; an 8-bit set reads its bytes through the same table.
     ranks->utf8_ = bytes == nullptr;

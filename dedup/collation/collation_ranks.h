@@ -19,6 +19,14 @@
 // and its elements written out as letters at every offset from a slot boundary, and random
 // strings longer than two prefixes. A character that fails any of it loses its ranks.
 //
+// Special characters (the hyphens and apostrophes of the Windows word sort) have no ranks at
+// either level: the collation holds them apart and weighs them only after the rest of the
+// line. Lines equal at both levels are then ordered by the sequences of their special
+// characters, each by how many primary elements stand before it (in the direction the
+// collation says) and then by its own weight, a shorter sequence first. A line holding a
+// special character is covered only up to kMaxSpecialLineBytes, where the count of elements
+// before it is sure to fit what the collation counts in.
+//
 // No ranks, so that their lines keep the collation's own comparison: what the collation
 // reads in context (one character of each contraction or prefix rule, such as the "a" of
 // Danish "aa"; combining marks; Thai and Lao vowels written before their consonant),
@@ -58,20 +66,30 @@ public:
         uint32_t primary;
         uint32_t secondary;
     };
+    // The special characters of a collation: each one's weight by code point below
+    // kTableEnd (0 for an ordinary character), and whether one with more primary elements
+    // before it sorts first (the Windows word sort's keys count down from the line's start).
+    struct Specials {
+        std::vector<uint32_t> weights;
+        bool moreBeforeFirst = false;
+    };
+    // The longest line with a special character that the table covers.
+    static constexpr size_t kMaxSpecialLineBytes = 4096;
     // The platform's sort key of text at secondary strength, compared bytewise; false when
     // the collation fails.
     using SortKeyOf = std::function<bool(std::u16string_view text, std::string& key)>;
 
     // The table for the characters marked in candidate (by code point below kTableEnd),
     // each with the collation elements the platform gives it (reordered scripts already
-    // in their place), for lines in UTF-8, or in the 8-bit set of bytes when it is given.
+    // in their place), for lines in UTF-8, or in the 8-bit set of bytes when it is given;
+    // with specials, the candidates that are special characters (no elements) too.
     // The platform leaves out what it reads in context (the header's list). Checks the
     // packing rule and proves the table against sortKey, dropping each character that
     // fails. Returns null when no character keeps ranks or the proof keeps failing.
     // Throws std::bad_alloc.
     static std::unique_ptr<const CollationRanks> Make(
         std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements,
-        const SortKeyOf& sortKey, const ByteTable* bytes);
+        const SortKeyOf& sortKey, const ByteTable* bytes, const Specials* specials = nullptr);
 
     // True when every character of line has ranks; bad UTF-8 never has.
     bool Covers(std::string_view line) const;
@@ -90,9 +108,10 @@ public:
     uint64_t LastSlotMask() const { return lastSlotMask_; }
 
     // For covered lines: <0, 0 or >0 as a collates before, with or after b (primary
-    // ranks, then secondary ranks), and the same for the secondary ranks alone.
+    // ranks, then secondary ranks, then special characters), and the same for what follows
+    // the primary ranks alone.
     int Compare(std::string_view a, std::string_view b) const;
-    int CompareSecondaries(std::string_view a, std::string_view b) const;
+    int CompareBeyondPrimaries(std::string_view a, std::string_view b) const;
 
 private:
     // A character's ranks: one collation element held here, or several in expansions_.
@@ -101,7 +120,8 @@ private:
         uint8_t secondary;  // single: secondary rank; expansion: number of elements
         uint8_t form;       // kNone, kSingle or kExpansion
     };
-    static constexpr uint8_t kNone = 0, kSingle = 1, kExpansion = 2;
+    // kSpecial: a special character, value its dense rank among them.
+    static constexpr uint8_t kNone = 0, kSingle = 1, kExpansion = 2, kSpecial = 3;
     // A cursor: the byte position of a character, and above it how many of the
     // character's elements are packed already.
     static constexpr int kCursorElementShift = 27;
@@ -116,13 +136,22 @@ private:
     // point below kTableEnd): weights replaced by their dense ranks. Null when there are
     // too many weights for the ranks' widths.
     static std::unique_ptr<CollationRanks> FromElements(
-        std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements);
+        std::vector<bool> candidate, const std::vector<std::vector<Weights>>& elements,
+        const Specials* specials);
+    // The special characters of covered lines in order, each against the other's.
+    int CompareSpecials(std::string_view a, std::string_view b) const;
+    // How many primary elements the entry gives.
+    int PrimaryCount(const Entry& entry) const;
     // The checks of the header's rule and the proof against sortKey, dropping each
     // character that fails; false when the collation fails or failures persist.
     bool Prove(const SortKeyOf& sortKey);
     // Lines that put every character, and every expanding one at every offset from a slot
     // boundary, beside its neighbours in the order.
     std::vector<std::u16string> Samples() const;
+    // Lines that hold the special characters at every place a count of elements can make
+    // a difference, and random lines of a few letters and them.
+    void AddSpecialSamples(const std::vector<char16_t>& covered, char16_t filler,
+                           std::vector<std::u16string>& samples) const;
     // Drops the characters of samples whose order by ranks differs from their order by
     // sortKey; returns how many were dropped, or -1 when the collation fails.
     int DropMisordered(const std::vector<std::u16string>& samples, const SortKeyOf& sortKey);
@@ -147,6 +176,8 @@ private:
     bool utf8_ = true;                  // false: lines in the 8-bit set of bytes_
     ByteTable bytes_{};
     int bits_ = 16, slots_ = 4;
+    bool hasSpecials_ = false;
+    bool moreBeforeFirst_ = false;
     uint64_t lastSlotMask_ = 0;
 };
 

@@ -85,6 +85,20 @@ bool ReadKey(const std::string& key, std::vector<Element>& elements, std::string
     return true;
 }
 
+// What the key of ranked characters ends with, after the diacritic weights' section, and
+// how the special characters' entries follow it: for each, a code of its place (the
+// alphabetic elements before it), then its weight, two bytes each, high byte first.
+struct KeyTail {
+    std::string tail;
+    std::vector<uint32_t> special;  // by code point: its weight; 0 for none
+    uint32_t firstPlace = 0;        // the place code with no element before
+    int step = 0;                   // what each element before adds to it: 1 or -1
+};
+
+uint32_t TwoBytes(std::string_view bytes, size_t at) {
+    return ByteOf(bytes[at]) << 8 | ByteOf(bytes[at + 1]);
+}
+
 // Characters that a line of ranked characters may hold: in the table's ranges, outside the
 // scripts between Samaritan and the Latin extensions (Indic, Thai, Hangul jamo and others
 // that the system reads in context), no line break.
@@ -92,12 +106,59 @@ bool MayHaveRanks(char32_t c) {
     return c != '\r' && c != '\n' && !(c >= 0x800 && c < 0x1E00);
 }
 
+// Keeps the special characters (KeyTail) when their entries are of one form: all with one
+// place code at a line's start, a letter before one changing it by one, two letters by
+// two. Otherwise none stays a candidate. False when the system fails.
+bool FindSpecials(SystemKeys& keys, std::vector<bool>& candidate,
+                  const std::vector<std::vector<Element>>& elements,
+                  const std::vector<std::string>& tails, KeyTail& tail) {
+    const size_t entryAt = tail.tail.size();
+    char16_t letter = 0;
+    for (char16_t c : {u'a', u'\u0430'}) {
+        if (letter == 0 && candidate[c] && elements[c].size() == 1) letter = c;
+    }
+    bool known = letter != 0;
+    bool first = true;
+    std::string key, rest;
+    std::vector<Element> read;
+    for (size_t c = 0; c < candidate.size() && known; ++c) {
+        if (!candidate[c] || tail.special[c] == 0) continue;
+        const uint32_t place = TwoBytes(tails[c], entryAt);
+        if (first) tail.firstPlace = place;
+        known = place == tail.firstPlace;
+        // The same character after one letter, then after two.
+        for (int letters = 1; letters <= 2 && known; ++letters) {
+            std::u16string text(static_cast<size_t>(letters), letter);
+            text += static_cast<char16_t>(c);
+            if (!keys.Of(text, key)) return false;
+            known = ReadKey(key, read, rest) && rest.size() == entryAt + 4 &&
+                    rest.compare(0, entryAt, tail.tail) == 0 &&
+                    TwoBytes(rest, entryAt + 2) == tail.special[c];
+            if (!known) break;
+            const int step =
+                (static_cast<int>(TwoBytes(rest, entryAt)) - static_cast<int>(place)) / letters;
+            if (first && letters == 1) tail.step = step;
+            known = (step == 1 || step == -1) && step == tail.step &&
+                    TwoBytes(rest, entryAt) == place + static_cast<uint32_t>(step * letters);
+        }
+        first = false;
+    }
+    if (!known) {
+        for (size_t c = 0; c < candidate.size(); ++c) {
+            if (tail.special[c] != 0) candidate[c] = false;
+        }
+        tail.special.assign(candidate.size(), 0);
+    }
+    return true;
+}
+
 // Each candidate's elements (by code point) and the tail that every ranked character's key
 // ends with: the one most characters with alphabetic weights share, that of a character
-// with no case, width or special weight. A character of another tail, of no alphabetic
-// weight, of too many elements or whose key is of another form stops being a candidate.
+// with no case, width or special weight. A character of another tail, of too many elements
+// or whose key is of another form stops being a candidate; so does one of no alphabetic
+// weight, unless its key is the tail and one entry of a special character (FindSpecials).
 bool ReadElements(SystemKeys& keys, std::vector<bool>& candidate,
-                  std::vector<std::vector<Element>>& elements, std::string& tail) {
+                  std::vector<std::vector<Element>>& elements, KeyTail& tail) {
     elements.assign(candidate.size(), {});
     std::vector<std::string> tails(candidate.size());
     std::map<std::string, size_t> tailCounts;
@@ -106,31 +167,39 @@ bool ReadElements(SystemKeys& keys, std::vector<bool>& candidate,
         if (!candidate[c]) continue;
         const char16_t unit = static_cast<char16_t>(c);
         if (!keys.Of(std::u16string_view(&unit, 1), key)) return false;
-        if (!ReadKey(key, elements[c], tails[c]) || elements[c].empty() ||
+        if (!ReadKey(key, elements[c], tails[c]) ||
             elements[c].size() > CollationRanks::kMaxElements) {
             candidate[c] = false;
             continue;
         }
-        ++tailCounts[tails[c]];
+        if (!elements[c].empty()) ++tailCounts[tails[c]];
     }
-    tail.clear();
+    tail = KeyTail{};
     size_t most = 0;
     for (const auto& [each, count] : tailCounts) {
         if (count > most) {
-            tail = each;
+            tail.tail = each;
             most = count;
         }
     }
+    tail.special.assign(candidate.size(), 0);
     for (size_t c = 0; c < candidate.size(); ++c) {
-        if (candidate[c] && tails[c] != tail) candidate[c] = false;
+        if (!candidate[c]) continue;
+        const std::string& mine = tails[c];
+        if (elements[c].empty() && mine.size() == tail.tail.size() + 4 &&
+            mine.compare(0, tail.tail.size(), tail.tail) == 0) {
+            tail.special[c] = TwoBytes(mine, mine.size() - 2);
+            continue;
+        }
+        if (elements[c].empty() || mine != tail.tail) candidate[c] = false;
     }
-    return true;
+    return FindSpecials(keys, candidate, elements, tails, tail);
 }
 
 // The key the system gives text of candidates when it reads each character alone: the
 // alphabetic weights, the diacritic weights without the trailing minimal ones, the tail.
 void KeyApart(std::u16string_view text, const std::vector<std::vector<Element>>& elements,
-              const std::string& tail, std::string& key) {
+              const KeyTail& tail, std::string& key) {
     key.clear();
     for (char16_t c : text) {
         for (const Element& e : elements[c]) {
@@ -149,7 +218,19 @@ void KeyApart(std::u16string_view text, const std::vector<std::vector<Element>>&
     }
     key.resize(std::max(significant, diacritics));
     key += kSectionEnd;
-    key += tail;
+    key += tail.tail;
+    int before = 0;
+    for (char16_t c : text) {
+        if (tail.special[c] == 0) {
+            before += static_cast<int>(elements[c].size());
+            continue;
+        }
+        const uint32_t place = tail.firstPlace + static_cast<uint32_t>(tail.step * before);
+        for (const uint32_t twoBytes : {place, tail.special[c]}) {
+            key += static_cast<char>(twoBytes >> 8 & 0xff);
+            key += static_cast<char>(twoBytes & 0xff);
+        }
+    }
 }
 
 // Drops every character with an accent when the system does not weigh accents as the
@@ -157,7 +238,7 @@ void KeyApart(std::u16string_view text, const std::vector<std::vector<Element>>&
 // them would not keep their order. Tried on a letter without accent beside one with: "a"
 // and "á" where they are candidates.
 bool DropAccentsReadOtherwise(SystemKeys& keys, const std::vector<std::vector<Element>>& elements,
-                              const std::string& tail, std::vector<bool>& candidate) {
+                              const KeyTail& tail, std::vector<bool>& candidate) {
     const auto accented = [&](size_t c) {
         return std::any_of(elements[c].begin(), elements[c].end(),
                            [](const Element& e) { return e.secondary != kMinimalDiacritic; });
@@ -233,7 +314,7 @@ private:
 // The pieces of every pair whose keys are not their characters' keys apart, checked on
 // every core; false when the system fails.
 bool PiecesReadTogether(const wchar_t* locale, DWORD flags, const std::vector<char16_t>& alphabet,
-                        const std::vector<std::vector<Element>>& elements, const std::string& tail,
+                        const std::vector<std::vector<Element>>& elements, const KeyTail& tail,
                         std::vector<std::u16string>& together) {
     const EveryPair pairs(alphabet);
     const size_t n = alphabet.size();
@@ -281,7 +362,7 @@ bool PiecesReadTogether(const wchar_t* locale, DWORD flags, const std::vector<ch
 // the characters taken out (what a character does to weights further on) takes out all
 // the rest. False when the system fails, or when most pieces differ.
 bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
-                      const std::vector<std::vector<Element>>& elements, const std::string& tail,
+                      const std::vector<std::vector<Element>>& elements, const KeyTail& tail,
                       std::vector<bool>& candidate) {
     std::vector<char16_t> alphabet;
     for (size_t c = 0; c < candidate.size(); ++c) {
@@ -361,19 +442,36 @@ bool DropReadTogether(const wchar_t* locale, DWORD flags, SystemKeys& keys,
 std::unique_ptr<const CollationRanks> ReadCollationRanks(const wchar_t* locale,
                                                          unsigned long flags) {
     SystemKeys keys(locale, flags);
-    std::vector<bool> candidate(CollationRanks::kTableEnd);
-    for (char32_t c = 0; c < CollationRanks::kTableEnd; ++c) candidate[c] = MayHaveRanks(c);
+    std::vector<bool> read(CollationRanks::kTableEnd);
+    for (char32_t c = 0; c < CollationRanks::kTableEnd; ++c) read[c] = MayHaveRanks(c);
     std::vector<std::vector<Element>> elements;
-    std::string tail;
-    if (!ReadElements(keys, candidate, elements, tail) ||
-        !DropAccentsReadOtherwise(keys, elements, tail, candidate) ||
-        !DropReadTogether(locale, flags, keys, elements, tail, candidate))
-        return nullptr;
-
+    KeyTail tail;
+    if (!ReadElements(keys, read, elements, tail)) return nullptr;
     const CollationRanks::SortKeyOf sortKey = [&](std::u16string_view text, std::string& key) {
         return keys.Of(text, key);
     };
-    return CollationRanks::Make(std::move(candidate), elements, sortKey, nullptr);
+    // With the special characters where they are of the form read; where a table with them
+    // cannot be made, the one without them, as their lines are then keyed anyway.
+    const bool withSpecials = std::any_of(tail.special.begin(), tail.special.end(),
+                                          [](uint32_t weight) { return weight != 0; });
+    for (const bool specials : {true, false}) {
+        if (specials && !withSpecials) continue;
+        std::vector<bool> candidate = read;
+        if (!specials) {
+            for (size_t c = 0; c < candidate.size(); ++c) {
+                if (tail.special[c] != 0) candidate[c] = false;
+            }
+            tail.special.assign(candidate.size(), 0);
+        }
+        if (!DropAccentsReadOtherwise(keys, elements, tail, candidate) ||
+            !DropReadTogether(locale, flags, keys, elements, tail, candidate))
+            continue;
+        const CollationRanks::Specials found{tail.special, tail.step < 0};
+        std::unique_ptr<const CollationRanks> ranks = CollationRanks::Make(
+            std::move(candidate), elements, sortKey, nullptr, specials ? &found : nullptr);
+        if (ranks != nullptr) return ranks;
+    }
+    return nullptr;
 }
 
 }  // namespace dedup

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "dedup/collation/line_collator.h"
+#include "dedup/dedup_pass.h"
 #include "dedup/distinct_lines.h"
 #include "dedup/line_sorter.h"
+#include "test_files.h"
 
 namespace dedup {
 namespace {
@@ -169,9 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
         CoverageCase{"ru-RU", "абвгдеёжзийклмнопрстуфхцчшщъыьэюя", true},
         CoverageCase{"ru-RU", "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", true},
         CoverageCase{"ru-RU", "Hello, world 42!", true},
-        // The word sort holds these apart: they count after the rest of the line.
-        CoverageCase{"ru-RU", "-", false}, CoverageCase{"ru-RU", "'", false},
-        CoverageCase{"ru-RU", "кто-то", false}, CoverageCase{"en-US", "don't", false},
+        // The word sort holds these apart, they count after the rest of the line: ranked
+        // as special characters, up to a length.
+        CoverageCase{"ru-RU", "-", true}, CoverageCase{"ru-RU", "'", true},
+        CoverageCase{"ru-RU", "кто-то", true}, CoverageCase{"en-US", "don't", true},
+        CoverageCase{"en-US", "2026-12-18 \u2010\u2011\u2012\u2013\u2014\u2015", true},
         // Ignored, or weighed with the letter before.
         CoverageCase{"ru-RU", "a\u00ADb", false}, CoverageCase{"ru-RU", "e\u0301", false},
         // Beyond the table; not UTF-8.
@@ -186,6 +190,64 @@ INSTANTIATE_TEST_SUITE_P(
         CoverageCase{"ja-JP", "Straße, café", true},
         // Canadian French weighs accents from the line's end: none has ranks.
         CoverageCase{"fr-CA", "cote", true}, CoverageCase{"fr-CA", "côte", false}));
+
+// Lines of a few letters and many of what the word sort holds apart (hyphens, apostrophes,
+// dashes), so that most tie at the letters and differ only in where those stand: the order
+// by ranks and special characters against the system's, in memory and through runs on disk.
+const char* const kSpecialPieces[] = {
+    // clang-format off
+    "a", "b", "A", "é", "ß", "е", "Я", "1", " ",
+    "-", "-", "'", "'", "\u2019", "\u2010", "\u2011", "\u2012", "\u2013", "\u2014", "\u2015",
+    // clang-format on
+};
+
+class WindowsSpecialsOrderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowsSpecialsOrderTest, LinesFullOfHyphensTakeTheSystemsOrder) {
+    const std::string name = GetParam();
+    const std::wstring locale(name.begin(), name.end());
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (size_t k = 1 + random() % 10; k-- > 0;)
+            line += kSpecialPieces[random() % std::size(kSpecialPieces)];
+        lines.push_back(line);
+    }
+    LineCollator collator(name);
+    const CollationRanks* ranks = collator.Ranks();
+    ASSERT_NE(ranks, nullptr);
+    const size_t ranked = static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return ranks->Covers(line); }));
+    EXPECT_GT(ranked, lines.size() / 2);
+
+    const std::vector<std::string> sorted = Sorted(Joined(lines), collator);
+    EXPECT_EQ(FirstMisordered(locale, sorted), "");
+
+    testing::ScopedLocale scoped(name.c_str());
+    testing::TempDir dir;
+    testing::WriteFile(dir / "list.txt", Joined(lines));
+    testing::NullProgress progress;
+    RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress,
+                 testing::ExternalOptions(64 << 10, 4 << 10, 3));
+    std::vector<std::string> written;
+    std::istringstream output(testing::ReadFile(dir / "list_out.txt"));
+    for (std::string line; std::getline(output, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        written.push_back(line);
+    }
+    std::vector<std::string> expected = sorted;
+    expected.erase(std::remove(expected.begin(), expected.end(), ""), expected.end());
+    EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, WindowsSpecialsOrderTest,
+                         ::testing::Values("ru-RU", "en-US", "de-DE", "fr-FR", "sv-SE", "tr-TR"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 // Debian's word lists (scripts/setup.sh installs them; wine sees them on its Z: drive):
 // every word with a letter that sorts as two, an even spread of the rest, a quarter also
