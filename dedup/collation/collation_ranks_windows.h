@@ -9,10 +9,13 @@
 // weights of width and kana, and the special weights of what the word sort holds apart
 // (hyphens, apostrophes: they count only after the rest of the line). A character ranks as
 // its alphabetic weights (primary) and diacritic weights (secondary) when nothing else in
-// its key has weight. No ranks for what has special, case or other weights, for what the
-// collation ignores or gives no alphabetic weight (combining marks add their diacritic to
-// the letter before them), and for one character of each pair the system reads together
-// (Danish "aa", Hungarian "cs", Spanish "ch"): their lines go by the system's sort keys.
+// its key has weight; one whose key is a special weight's entry alone ranks as a special
+// character (CollationRanks), when every such entry is of the form read: a code of its
+// place, counting the alphabetic elements before it by one, then its weight. No ranks for
+// what has case or other weights, for what the collation ignores or gives no alphabetic
+// weight (combining marks add their diacritic to the letter before them), and for one
+// character of each pair the system reads together (Danish "aa", Hungarian "cs", Spanish
+// "ch"): their lines go by the system's sort keys.
 
 #include <memory>
 
