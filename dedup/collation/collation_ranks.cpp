@@ -392,6 +392,7 @@ void CollationRanks::AddSpecialSamples(const std::vector<char16_t>& covered, cha
             entries_[c].value != entries_[filler].value)
             letters.push_back(c);
     }
+    if (specials.empty()) return;  // all dropped by an earlier round of the proof
     // Each special character at every place up to past a prefix, doubled, and before each
     // other one a letter later: which of two at different places comes first.
     for (char16_t s : specials) {
