@@ -48,7 +48,7 @@ row() {
     row=$((row + 1))
     fresh "row$row"
     local actual=0
-    (cd "$dir" && "${program[@]}" "$@" > "$work/stdout" 2> "$work/stderr") || actual=$?
+    (cd "$dir" && "${program[@]}" "$@" < /dev/null > "$work/stdout" 2> "$work/stderr") || actual=$?
     local what="nembrel-cli $*"
     [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
     local said
@@ -64,8 +64,6 @@ row() {
 }
 
 no_file="nembrel-cli: no file given"$'\n'"$try"
-row 2 "$no_file" "" "$kept"
-row 2 "$no_file" "" "$kept" --quiet
 row 2 "nembrel-cli: unknown option '--size'"$'\n'"$try" "" "$kept" --size 1 list.txt
 row 2 "nembrel-cli: unknown option '-list.txt'"$'\n'"$try" "" "$kept" -list.txt
 row 0 "" "-list_out.txt" "$kept" --quiet -- -list.txt
@@ -88,11 +86,46 @@ nembrel-cli: список.txt -> список_out.txt: 6 lines read, 4 distinct,
     "list_out.txt
 список_out.txt" "$dropped" --drop-with-original list.txt список.txt
 
-# --help and --version on standard output, as they are (a CR a console may add dropped).
+# Short options as sort and uniq spell them, bundled, their values joined or apart; long
+# names cut short while they name one option alone.
+row 0 "" "list_out.txt" "$dropped" -qu list.txt
+row 0 "" "list_out.txt" $'apple\r\npear\r\n' -q -d list.txt
+row 0 "" "list_out.txt" $'2\tapple\r\n1\tfig\r\n2\tpear\r\n1\tplum\r\n' -qci list.txt
+row 0 "" "list_out.txt" "$kept" -qS64K list.txt
+row 0 "" "list_out.txt" "$kept" list.txt -qS 64K
+row 0 "" "all_out.txt" "$kept" -qoall_out.txt list.txt
+row 0 "" "all_out.txt" "$dropped" -quo all_out.txt list.txt
+row 0 "" "list_out.txt" "$dropped" --qui --drop list.txt
+row 0 "" "all_out.txt" "$kept" --quiet --out=all_out.txt --mem 64K list.txt
+row 2 "nembrel-cli: ambiguous option '--ignore': '--ignore-case' or '--ignore-spacing'"$'\n'"$try" \
+    "" "$kept" --ignore list.txt
+row 2 "nembrel-cli: unknown option '-x' in '-qx'"$'\n'"$try" "" "$kept" -qx list.txt
+row 2 "nembrel-cli: invalid value '12Q' for -S"$'\n'"$try" "" "$kept" -S12Q list.txt
+row 2 "nembrel-cli: option '-S' needs a value"$'\n'"$try" "" "$kept" list.txt -qS
+
+# --help and --version on standard output, as they are (a CR a console may add dropped),
+# by any of their names; on Windows "/?" too.
 version=$("${program[@]}" --version 2>&1 | tr -d '\r') || fail "--version: exit status $?"
 [[ $version =~ ^nembrel-cli\ [0-9]+\.[0-9]+$ ]] || fail "--version says $(printf %q "$version")"
 help=$("${program[@]}" --help 2>/dev/null | tr -d '\r') || fail "--help: exit status $?"
-[[ $help == "Usage: nembrel-cli [OPTION]... FILE..."* ]] || fail "--help says $(printf %q "$help")"
+[[ $help == "Usage: nembrel-cli [OPTION]... [FILE]..."* ]] || fail "--help says $(printf %q "$help")"
+for option in -V --vers -qV; do
+    said=$("${program[@]}" "$option" 2>&1 | tr -d '\r') || fail "$option: exit status $?"
+    [ "$said" = "$version" ] || fail "$option says $(printf %q "$said")"
+done
+help_names=(-h --hel -qh)
+[ -z "$windows" ] || help_names+=("/?")
+for option in "${help_names[@]}"; do
+    said=$("${program[@]}" "$option" 2>/dev/null | tr -d '\r') || fail "$option: exit status $?"
+    [ "$said" = "$help" ] || fail "$option says $(printf %q "$said")"
+done
+# Every option --help shows with its short name, and one line wide at most 80 columns.
+for shown in "  -u, --drop-with-original  " "  -d, --only-repeated  " "  -i, --ignore-case  " \
+    "  -c, --count  " "  -o, --output FILE  " "  -S, --memory SIZE  " "  -q, --quiet  " \
+    "  -h, --help  " "  -V, --version  "; do
+    [[ $help == *$'\n'"$shown"* ]] || fail "--help does not show '$shown'"
+done
+[ "$(printf '%s\n' "$help" | awk 'length > 80' | wc -l)" = 0 ] || fail "--help has lines over 80 columns"
 
 # Standard streams and one output of several inputs: each case runs the program in a fresh
 # folder, standard input from a pipe (or from a file), and checks the exit status, both
@@ -162,6 +195,10 @@ stream '<b\na\nb\n' 0 'a\r\nb\r\n' "" "" --quiet -
 stream 'b\na\nb' 0 'a\nb\n' "" "" --eol lf --quiet -
 stream '\xff\xfeb\0\n\0a\0\n\0b\0' 0 '\xff\xfea\0\r\0\n\0b\0\r\0\n\0' "" "" --quiet -
 stream "" 0 "" "" "" --quiet -
+# No FILE: standard input, a pipe or a file, as "-" reads it.
+stream 'b\na\nb\n' 0 'a\r\nb\r\n' "$(figures "standard input" "standard output" 3 2 2)" ""
+stream '<b\na\nb\n' 0 'a\r\nb\r\n' "" "" -q
+stream 'b\na\nb\n' 0 "" "" $'out.txt=b\r\n.\n' -qdo out.txt
 # To a file: -o, also the input itself (replaced by the result); "-o -" to standard output.
 stream 'b\na\nb\n' 0 "" "$(figures "standard input" out.txt 3 2 2)" $'out.txt=a\r\nb\r\n.\n' - -o out.txt
 stream "" 0 "" "" "" --quiet --eol=lf -o list.txt list.txt
@@ -197,6 +234,14 @@ if [ -z "$windows" ]; then  # there "a." is "a" itself
     stream "" 1 "" "nembrel-cli: Cannot create file a_out: It is also the output of a" \
         $'a=d\nc\n.\na.=f\ne\n.\na_out=c\r\nd\r\n.\n' --quiet a a.
 fi
+# No FILE with a terminal on standard input (script's pseudo-terminal, where wine gives
+# the program a console): the usage error, not a wait for the user to type a list.
+typescript=$(script -qec "$(printf '%q ' "${program[@]}") --quiet" /dev/null < /dev/null)
+status=$?
+[ "$status" = 2 ] || fail "no FILE on a terminal: exit status $status, not 2"
+[ "$(printf %s "$typescript" | tr -d '\r')" = "$no_file" ] ||
+    fail "no FILE on a terminal: said $(printf %q "$typescript")"
+
 # Text with NULs, which the shell's cat would drop: binary STATUS STDERR ARGUMENTS... runs
 # the program in a fresh folder with the files in made (as stream makes them), standard
 # input from the file there that reading names (else none), and checks the exit status,
