@@ -56,6 +56,25 @@ std::string PassFailure(const std::string& input, const PassOptions& options) {
     return "";
 }
 
+std::string Substitute(std::string text, const std::string& in, const std::string& out) {
+    const std::string folder = out.substr(0, out.rfind('/') + 1);
+    for (auto [placeholder, value] :
+         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}, {"{folder}", folder}}) {
+        for (size_t at; (at = text.find(placeholder)) != std::string::npos;)
+            text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+std::string ManyLines(uint32_t count) {
+    std::string content;
+    content.reserve(count * 24u);
+    for (uint32_t i = 0; i < count; ++i) {
+        content.append("line number ").append(std::to_string(i * 7919u % count)).push_back('\n');
+    }
+    return content;
+}
+
 std::string MixedScriptLines(int count) {
     static const char* const kStems[] = {"line",
                                          "\xd1\x81\xd1\x82\xd1\x80\xd0\xbe\xd0\xba\xd0\xb0",

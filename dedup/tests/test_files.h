@@ -1,6 +1,7 @@
 #pragma once
 // Scratch files for tests: a fresh directory per test, removed afterwards.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,30 @@ std::string PassFailure(const std::string& input, const PassOptions& options = {
 // full disk.
 std::string PassFailureInChild(const std::string& input, unsigned long fileSizeLimit,
                                unsigned long memoryLimit, const PassOptions& options = {});
+
+// text with {in} and {out} replaced by the paths given, and {folder} by out's folder with
+// its slash: a message as a test expects it.
+std::string Substitute(std::string text, const std::string& in, const std::string& out);
+
+// count lines "line number N", N from 0 to count - 1 shuffled, each with an LF.
+std::string ManyLines(uint32_t count);
+
+// What a test writes at the output's name before a pass, to see that it survives a failure.
+inline constexpr char kEarlierOutput[] = "earlier output\r\n";
+
+// True in a build with AddressSanitizer, whose own memory and appetite for address space
+// leave memory limits and measurements without meaning.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
 
 // count lines (some repeated) of ASCII, Cyrillic, accented Latin, CJK and bad UTF-8, so
 // that a sort meets all the kinds of lines it orders in different ways; no final line end.
