@@ -66,7 +66,11 @@ std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& mo
              }
              return true;
          },
-         0, "lf|crlf", "end each line written in LF or in CR LF (the\ndefault)"},
+         0, "lf|crlf",
+         "end each line written in LF or in CR LF; without\n"
+         "it, as the text's first line ends (CR LF, LF or\n"
+         "CR), and a text without a line end gets the\n"
+         "system's (CR LF on Windows, LF elsewhere)"},
         {kOutputOption, true,
          [&settings](std::string_view path) {
              settings.options.outputPath = std::string(path);
@@ -84,8 +88,16 @@ std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& mo
          'S', "SIZE",
          "hold at most SIZE of memory (bytes, or with K,\n"
          "M, G, T); a larger list is sorted in runs on disk\n"
-         "beside its output",
+         "beside its output, or in DIR of -T",
          "Running:"},
+        {"--temporary-directory", true,
+         [&settings](std::string_view folder) {
+             settings.options.temporaryFolder = std::string(folder);
+             return !folder.empty();
+         },
+         'T', "DIR",
+         "put the runs of a list larger than the memory,\n"
+         "and the copy of standard input, in DIR"},
         {"--encoding", true,
          [&settings](std::string_view name) {
              if (!dedup::IsKnownEncoding(name)) return false;

@@ -22,10 +22,11 @@ namespace cli {
 //   copy of each line that occurs more than once); the two together are refused;
 // - the line rules: --keep-order, -i/--ignore-case, --ignore-spacing, -c/--count, --header;
 // - -o/--output FILE (where the output goes; given once), --eol lf|crlf (what ends each
-//   line written);
-// - -S/--memory SIZE (the budget, as sort -S takes it) and --encoding NAME (the encoding of
-//   a file without a byte-order mark: UTF-16LE, KOI8-R, ...; one the platform does not know
-//   is an invalid value).
+//   line written; without it, the input's own line end);
+// - -S/--memory SIZE (the budget, as sort -S takes it), -T/--temporary-directory DIR (the
+//   folder of the runs on disk and of standard input's copy) and --encoding NAME (the
+//   encoding of a file without a byte-order mark: UTF-16LE, KOI8-R, ...; one the platform
+//   does not know is an invalid value).
 struct PassSettings {
     dedup::DedupMode mode = dedup::DedupMode::KeepOne;
     dedup::PassOptions options;

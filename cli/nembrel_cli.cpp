@@ -29,11 +29,11 @@ constexpr const char* kPrefix = "nembrel-cli: ";
 constexpr const char* kHelpStart =
     "Usage: nembrel-cli [OPTION]... [FILE]...\n"
     "Sort the lines of each FILE case-insensitively in the locale's order and write\n"
-    "them, every repeat removed, beside it: list.txt gives list_out.txt (lines end in\n"
-    "CR LF). The input is never changed; an earlier output is replaced only by a\n"
-    "complete one. A FILE of - is standard input; its result goes to standard output\n"
-    "unless -o is given. With no FILE, standard input is read, unless it is a\n"
-    "terminal.\n"
+    "them, every repeat removed, beside it: list.txt gives list_out.txt, its lines\n"
+    "ending as the input's first line does. The input is never changed; an earlier\n"
+    "output is replaced only by a complete one. A FILE of - is standard input; its\n"
+    "result goes to standard output unless -o is given. With no FILE, standard input\n"
+    "is read, unless it is a terminal.\n"
     "\n";
 constexpr const char* kHelpEnd =
     "      --                    end the options: every argument after it is a FILE\n"

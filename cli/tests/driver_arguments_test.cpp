@@ -13,7 +13,7 @@ struct ArgumentsCase {
     ArgumentsCase(std::vector<std::string> arguments, std::vector<std::string> files,
                   std::string error, dedup::DedupMode mode = dedup::DedupMode::KeepOne,
                   uint64_t memoryBudget = 0, bool flag = false, std::string encoding = {},
-                  dedup::LineRules rules = {}, dedup::LineEnd lineEnd = dedup::LineEnd::CrLf,
+                  dedup::LineRules rules = {}, dedup::LineEnd lineEnd = dedup::LineEnd::AsInput,
                   std::string outputPath = {})
         : arguments(std::move(arguments)),
           files(std::move(files)),
@@ -126,19 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The line end: lf or crlf, nothing else.
         ArgumentsCase{{"--eol", "lf", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false, "",
                       {}, dedup::LineEnd::Lf},
-        ArgumentsCase{{"--eol=lf", "--eol=crlf", "a.txt"}, {"a.txt"}, ""},
+        ArgumentsCase{{"--eol=lf", "--eol=crlf", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0,
+                      false, "", {}, dedup::LineEnd::CrLf},
         ArgumentsCase{{"--eol", "LF", "a.txt"}, {}, "invalid value 'LF' for --eol"},
         ArgumentsCase{{"--eol=cr", "a.txt"}, {}, "invalid value 'cr' for --eol"},
         ArgumentsCase{{"a.txt", "--eol"}, {}, "option '--eol' needs a value"},
         // The output: short or long, the value apart or joined.
         ArgumentsCase{{"-o", "out.txt", "a.txt", "b.txt"}, {"a.txt", "b.txt"}, "",
-                      DedupMode::KeepOne, 0, false, "", {}, dedup::LineEnd::CrLf, "out.txt"},
+                      DedupMode::KeepOne, 0, false, "", {}, dedup::LineEnd::AsInput, "out.txt"},
         ArgumentsCase{{"-oout.txt", "-"}, {"-"}, "", DedupMode::KeepOne, 0, false, "", {},
-                      dedup::LineEnd::CrLf, "out.txt"},
+                      dedup::LineEnd::AsInput, "out.txt"},
         ArgumentsCase{{"--output=-x.txt", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false,
-                      "", {}, dedup::LineEnd::CrLf, "-x.txt"},
+                      "", {}, dedup::LineEnd::AsInput, "-x.txt"},
         ArgumentsCase{{"--output", "-", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false, "",
-                      {}, dedup::LineEnd::CrLf, "-"},
+                      {}, dedup::LineEnd::AsInput, "-"},
         ArgumentsCase{{"a.txt", "-o"}, {}, "option '-o' needs a value"},
         ArgumentsCase{{"--output=", "a.txt"}, {}, "invalid value '' for --output"},
         ArgumentsCase{{"-x", "a.txt"}, {}, "unknown option '-x'"},
@@ -174,9 +175,11 @@ std::string Chosen(const ParsedArguments& parsed, const std::string& programOpti
     if (options.rules.count) chosen += " count";
     if (options.rules.header) chosen += " header";
     if (options.lineEnd == dedup::LineEnd::Lf) chosen += " lf";
+    if (options.lineEnd == dedup::LineEnd::CrLf) chosen += " crlf";
     if (options.memoryBudget != 0) chosen += " memory=" + std::to_string(options.memoryBudget);
     if (!options.encoding.empty()) chosen += " encoding=" + options.encoding;
     if (!options.outputPath.empty()) chosen += " output=" + options.outputPath;
+    if (!options.temporaryFolder.empty()) chosen += " temporary=" + options.temporaryFolder;
     chosen += programOptions;
     for (const std::string& file : parsed.files) chosen += " [" + file + "]";
     return chosen.empty() ? "" : chosen.substr(1);
@@ -216,6 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{{"-co", "-", "a.txt"}, "count output=- [a.txt]"},
         SpellingCase{{"-oout.txt", "-S1K", "-lhigh"}, "memory=1024 output=out.txt level=high"},
         SpellingCase{{"-fl", "-x", "a.txt"}, "flag level=-x [a.txt]"},
+        SpellingCase{{"-T", "/tmp", "-cT/var/tmp", "-"}, "count temporary=/var/tmp [-]"},
+        SpellingCase{{"--temp=/tmp", "-"}, "temporary=/tmp [-]"},
+        SpellingCase{{"-T", ""}, "error: invalid value '' for -T"},
+        SpellingCase{{"-cT"}, "error: option '-T' needs a value"},
         SpellingCase{{"-ud", "a.txt"},
                      "error: options '--only-repeated' and '--drop-with-original' cannot be "
                      "used together"},
@@ -235,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{{"--mem=1K", "--out", "o.txt", "--enc", "UTF-16LE", "--co", "--h"},
                      "count header memory=1024 encoding=UTF-16LE output=o.txt"},
         SpellingCase{{"--drop", "--eo=lf", "--lev", "high"}, "drop lf level=high"},
+        SpellingCase{{"--eol", "crlf", "-"}, "crlf [-]"},
         SpellingCase{{"--flag", "--flag-", "--flag-all"}, "flag flag-all flag-all"},
         SpellingCase{{"--ignore", "a.txt"},
                      "error: ambiguous option '--ignore': '--ignore-case' or "
@@ -267,7 +275,9 @@ TEST(OptionsHelpTest, ShowsEveryOptionWithItsShortName) {
           "\n      --ignore-spacing      white", "\n      --keep-order          write",
           "\n  -c, --count               write", "\n      --header              the",
           "\n      --eol lf|crlf         end", "\n  -o, --output FILE         write",
-          "\n  -S, --memory SIZE         hold", "\n      --encoding NAME       read",
+          "\n  -S, --memory SIZE         hold",
+          "\n  -T, --temporary-directory DIR\n                            put the runs",
+          "\n      --encoding NAME       read",
           "\n  -t, --trace               say where the time goes\n"
           "                              in tenths\n",
           "\n      --a-long-option-name VALUE\n"
