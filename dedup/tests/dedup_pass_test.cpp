@@ -136,13 +136,6 @@ TEST_P(LineEndTest, LinesEndAsTheInputsFirstUnlessNamed) {
 
 const std::string kSystemEnd = SystemLineEnd();
 
-// Lines enough for a few runs of small chunks: "line 0" to "line 2", many times over.
-std::string NumberedLinesForRuns() {
-    std::string content;
-    for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i % 3) + "\n";
-    return content;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineEndTest,
     ::testing::Values(
@@ -170,6 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 #ifndef _WIN32
+// Lines enough for a few runs of small chunks: "line 0" to "line 2", many times over.
+std::string NumberedLinesForRuns() {
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i % 3) + "\n";
+    return content;
+}
+
 // The runs' folders as the pass sees them: the most files it holds open in each folder at
 // once, looked at as the bar moves.
 class FolderWatch : public Progress {
