@@ -250,7 +250,8 @@ fi
 typescript=$(script -qec "$(printf '%q ' "${program[@]}") --quiet" /dev/null < /dev/null)
 status=$?
 [ "$status" = 2 ] || fail "no FILE on a terminal: exit status $status, not 2"
-[ "$(printf %s "$typescript" | tr -d '\r')" = "$no_file" ] ||
+# wine's console hides and shows the cursor around it: its sequences are no words.
+[ "$(printf %s "$typescript" | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g')" = "$no_file" ] ||
     fail "no FILE on a terminal: said $(printf %q "$typescript")"
 
 # Text with NULs, which the shell's cat would drop: binary STATUS STDERR ARGUMENTS... runs
