@@ -22,13 +22,13 @@ namespace {
 
 using testing::AllCoresOptions;
 using testing::ExternalOptions;
-using testing::kEarlierOutput;
 using testing::ManyLines;
 using testing::MixedScriptLines;
 using testing::ReadFile;
 using testing::ScopedLocale;
 using testing::TempDir;
 using testing::WriteFile;
+using testing::kEarlierOutput;
 
 // Acts once the bar passes a position: asks the pass to stop (at the first poll from
 // there on, or after skipping some polls), or kills the process.

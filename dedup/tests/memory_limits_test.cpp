@@ -19,7 +19,6 @@
 namespace dedup {
 namespace {
 
-using testing::kUnderAddressSanitizer;
 using testing::ManyLines;
 using testing::PassFailure;
 using testing::PassFailureInChild;
@@ -27,6 +26,7 @@ using testing::ReadFile;
 using testing::ScopedLocale;
 using testing::TempDir;
 using testing::WriteFile;
+using testing::kUnderAddressSanitizer;
 
 // What a pass on lines of 8 bytes holds at its peak, beyond what the process held before
 // (the collation's data loaded by a pass over one line), in a child process of its own.
@@ -81,8 +81,7 @@ TEST(MemoryBudget, ShortLinesStayWithinIt) {
 // The default budget fits an address-space limit: the list that runs out of memory above
 // is sorted in runs on disk, into what the pass writes without the limit.
 TEST(MemoryLimit, DefaultBudgetFitsAddressSpaceLimit) {
-    if (kUnderAddressSanitizer)
-        GTEST_SKIP() << "the address sanitizer needs unlimited address space";
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs unlimited address space";
     ScopedLocale locale("en_US.UTF-8");
     TempDir dir;
     WriteFile(dir / "list.txt", ManyLines(2000000));
