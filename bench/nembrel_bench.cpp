@@ -1,10 +1,11 @@
-// nembrel-bench [--drop-with-original] [--memory SIZE] [--trace] INPUT
+// nembrel-bench [OPTION]... INPUT
 // Runs the same pass as the window on INPUT, writes the output beside it, and prints one
-// line of figures; --trace also prints to stderr when the bar passes each tenth, to show
-// where the time goes. SIZE is the pass's memory budget, as sort -S takes it (bytes, or with
-// K, M, G); without it the pass chooses its own. On failure prints the message to stderr
-// and exits 1; SIGINT and SIGTERM stop the pass cleanly (nothing of it is left) and exit
-// with 130 and 143. The command-line driver (cli/) reads the arguments and runs the pass,
+// line of figures. It takes the options of nembrel-cli's pass (--drop-with-original,
+// -S/--memory SIZE, ...; --help lists them); --trace also prints to stderr when the bar
+// passes each tenth, to show where the time goes. SIZE is the pass's memory budget, as sort -S
+// takes it (bytes, or with K, M, G); without it the pass chooses its own. On failure prints the
+// message to stderr and exits 1; SIGINT and SIGTERM stop the pass cleanly (nothing of it is left)
+// and exit with 130 and 143. The command-line driver (cli/) reads the arguments and runs the pass,
 // as it does for nembrel-cli.
 
 #include <chrono>
@@ -57,18 +58,28 @@ private:
     long updates_ = 0;
 };
 
+constexpr const char* kUsage = "usage: nembrel-bench [OPTION]... INPUT\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: nembrel-bench [--drop-with-original] [--memory SIZE] [--trace] INPUT\n");
+    std::fprintf(stderr, "%s", kUsage);
     return cli::kExitUsage;
 }
 
 }  // namespace
 
 int ProgramMain(const std::vector<std::string>& arguments) {
-    bool trace = false;
-    const cli::ParsedArguments parsed = cli::ParseArguments(
-        arguments, {{"--trace", false, [&trace](std::string_view) { return trace = true; }}});
+    bool trace = false, help = false;
+    const std::vector<cli::ProgramOption> options = {
+        {"--trace", false, [&trace](std::string_view) { return trace = true; }, 0, "",
+         "say on standard error when the bar passes each\ntenth"},
+        {"--help", false, [&help](std::string_view) { return help = true; }, 'h', "",
+         "show this help and exit"},
+    };
+    const cli::ParsedArguments parsed = cli::ParseArguments(arguments, options);
+    if (help && parsed.error.empty()) {
+        std::printf("%s\n%s", kUsage, cli::OptionsHelp(options).c_str());
+        return cli::kExitSuccess;
+    }
     if (!parsed.error.empty() || parsed.files.size() != 1) return Usage();
 
     cli::WatchStopRequests();

@@ -14,30 +14,47 @@ struct ModeOptions {
     bool onlyRepeated = false;
 };
 
+// Where --help shows an option's help: after its names, and under its first line.
+constexpr size_t kHelpColumn = 28;
+constexpr size_t kHelpMoreColumn = kHelpColumn + 2;
+
+constexpr const char* kOutputOption = "--output";
+
 // A flag that sets one of the line rules.
-ProgramOption RuleOption(const char* name, bool& rule) {
-    return {name, false, [&rule](std::string_view) { return rule = true; }};
+ProgramOption RuleOption(const char* name, char letter, bool& rule, const char* help) {
+    return {name, false, [&rule](std::string_view) { return rule = true; }, letter, "", help};
 }
 
-// The options of the pass, shared by every program: one row each.
+// The options of the pass, shared by every program: one row each, in the order --help
+// shows them. The letters are those sort and uniq give the same meanings.
 std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& modes) {
     dedup::LineRules& rules = settings.options.rules;
-    auto output = [&settings](std::string_view path) {
-        settings.options.outputPath = std::string(path);
-        return !path.empty();
-    };
     return {
         {"--drop-with-original", false,
-         [&modes](std::string_view) { return modes.dropWithOriginal = true; }},
-        {"--only-repeated", false,
-         [&modes](std::string_view) { return modes.onlyRepeated = true; }},
-        RuleOption("--keep-order", rules.keepOrder),
-        RuleOption("--ignore-case", rules.ignoreCase),
-        RuleOption("--ignore-spacing", rules.ignoreSpacing),
-        RuleOption("--count", rules.count),
-        RuleOption("--header", rules.header),
-        {"-o", true, output},
-        {"--output", true, output},
+         [&modes](std::string_view) { return modes.dropWithOriginal = true; }, 'u', "",
+         "only the lines that occur once, so a repeated line\n"
+         "goes out together with its original",
+         "Which lines are written:"},
+        {"--only-repeated", false, [&modes](std::string_view) { return modes.onlyRepeated = true; },
+         'd', "",
+         "one copy of each line that occurs more than once\n"
+         "(not with --drop-with-original)"},
+        {"--ignore-case", false, [&rules](std::string_view) { return rules.ignoreCase = true; },
+         'i', "",
+         "lines the collation cannot tell apart but by\n"
+         "letter case (or width, ligatures, ignorable\n"
+         "characters) are one line",
+         "How lines are told apart, ordered and written:"},
+        RuleOption("--ignore-spacing", 0, rules.ignoreSpacing,
+                   "white space at both ends is dropped and each\n"
+                   "inner run counts as one space when lines are\n"
+                   "compared"),
+        RuleOption("--keep-order", 0, rules.keepOrder,
+                   "write the lines in the order they first occur"),
+        RuleOption("--count", 'c', rules.count,
+                   "write each line as its count, a tab, and the line"),
+        RuleOption("--header", 0, rules.header,
+                   "the first line takes no part and is written first"),
         {"--eol", true,
          [&settings](std::string_view name) {
              if (name == "lf") {
@@ -48,17 +65,53 @@ std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& mo
                  return false;
              }
              return true;
-         }},
+         },
+         0, "lf|crlf",
+         "end each line written in LF or in CR LF; without\n"
+         "it, as the text's first line ends (CR LF, LF or\n"
+         "CR), and a text without a line end gets the\n"
+         "system's (CR LF on Windows, LF elsewhere)"},
+        {kOutputOption, true,
+         [&settings](std::string_view path) {
+             settings.options.outputPath = std::string(path);
+             return !path.empty();
+         },
+         'o', "FILE",
+         "write the output to FILE, which may be the input\n"
+         "itself (replaced once the output is complete);\n"
+         "with several inputs, one output of all their lines",
+         "Where the output goes:"},
         {"--memory", true,
          [&settings](std::string_view size) {
              return dedup::ParseMemorySize(size, settings.options.memoryBudget);
-         }},
+         },
+         'S', "SIZE",
+         "hold at most SIZE of memory (bytes, or with K,\n"
+         "M, G, T); a larger list is sorted in runs on disk\n"
+         "beside its output, or in DIR of -T",
+         "Running:"},
+        {"--temporary-directory", true,
+         [&settings](std::string_view folder) {
+             settings.options.temporaryFolder = std::string(folder);
+             return !folder.empty();
+         },
+         'T', "DIR",
+         "put the runs of a list larger than the memory,\n"
+         "and the copy of standard input, in DIR"},
         {"--encoding", true,
          [&settings](std::string_view name) {
              if (!dedup::IsKnownEncoding(name)) return false;
              settings.options.encoding = std::string(name);
              return true;
-         }},
+         },
+         0, "NAME",
+         "read a FILE without a byte-order mark as NAME:\n"
+         "UTF-16LE, UTF-16BE, UTF-32LE, UTF-32BE (the\n"
+         "output is written in it), or a character set to\n"
+         "collate its lines in, as KOI8-R or CP866 (the\n"
+         "lines are written as they are); without it,\n"
+         "UTF-16 and UTF-32 without a mark are told from\n"
+         "the file's first KiB"},
     };
 }
 
@@ -66,6 +119,50 @@ std::string Quoted(std::string_view text) {
     std::string quoted = "'";
     quoted.append(text);
     return quoted += "'";
+}
+
+// The option a long name stands for: the one of that name, else the one alone whose name
+// it begins. Sets error and returns nullptr when there is none, or more than one.
+const ProgramOption* FindLong(const std::vector<ProgramOption>& options, std::string_view typed,
+                              std::string& error) {
+    std::vector<const ProgramOption*> candidates;
+    for (const ProgramOption& option : options) {
+        if (option.name == typed) return &option;
+        if (typed.size() > 2 && option.name.starts_with(typed)) candidates.push_back(&option);
+    }
+    if (candidates.size() == 1) return candidates.front();
+    if (candidates.empty()) {
+        error = "unknown option " + Quoted(typed);
+        return nullptr;
+    }
+    error = "ambiguous option " + Quoted(typed) + ": ";
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (i > 0) error += i + 1 == candidates.size() ? " or " : ", ";
+        error += Quoted(candidates[i]->name);
+    }
+    return nullptr;
+}
+
+const ProgramOption* FindShort(const std::vector<ProgramOption>& options, char letter) {
+    for (const ProgramOption& option : options)
+        if (option.letter != 0 && option.letter == letter) return &option;
+    return nullptr;
+}
+
+// What an option does with its value; false, with error set, when it refuses it. spelled
+// is the option as errors name it.
+bool Apply(const ProgramOption& option, const std::string& spelled, std::string_view value,
+           ParsedArguments& parsed) {
+    // One output: a second one would silently take the first one's place.
+    if (option.name == kOutputOption && !parsed.settings.options.outputPath.empty()) {
+        parsed.error = "option " + Quoted(spelled) + " given twice";
+        return false;
+    }
+    if (!option.apply(value)) {
+        parsed.error = "invalid value " + Quoted(value) + " for " + spelled;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -88,41 +185,58 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
             optionsEnded = true;
             continue;
         }
-        // "--name=VALUE"; a short option's value may follow it at once ("-oFILE").
-        const bool isShort = argument[1] != '-';
-        const size_t equals = isShort ? std::string::npos : argument.find('=');
-        const std::string_view name = std::string_view(argument).substr(0, isShort ? 2 : equals);
-        const ProgramOption* option = nullptr;
-        for (const ProgramOption& candidate : options)
-            if (candidate.name == name) option = &candidate;
-        if (option == nullptr || (isShort && argument.size() > 2 && !option->takesValue)) {
-            parsed.error = "unknown option " + Quoted(isShort ? argument : name);
-            return parsed;
+        const bool lastArgument = i + 1 == arguments.size();
+        if (argument[1] == '-') {
+            // "--name" or "--name=VALUE", the name perhaps cut short.
+            const size_t equals = argument.find('=');
+            const ProgramOption* option =
+                FindLong(options, std::string_view(argument).substr(0, equals), parsed.error);
+            if (option == nullptr) return parsed;
+            std::string_view value;
+            if (equals != std::string::npos) {
+                if (!option->takesValue) {
+                    parsed.error = "option " + Quoted(option->name) + " takes no value";
+                    return parsed;
+                }
+                value = std::string_view(argument).substr(equals + 1);
+            } else if (option->takesValue) {
+                if (lastArgument) {
+                    parsed.error = "option " + Quoted(option->name) + " needs a value";
+                    return parsed;
+                }
+                value = arguments[++i];
+            }
+            if (!Apply(*option, option->name, value, parsed)) return parsed;
+            continue;
         }
-        // One output: a second one would silently take the first one's place.
-        if ((name == "-o" || name == "--output") && !parsed.settings.options.outputPath.empty()) {
-            parsed.error = "option " + Quoted(name) + " given twice";
-            return parsed;
-        }
-        std::string_view value;
-        if (isShort && argument.size() > 2) {
-            value = std::string_view(argument).substr(2);
-        } else if (equals != std::string::npos) {
+        // Short options, one or several flags, the last perhaps with its value joined
+        // ("-ciS64M") or as the next argument.
+        for (size_t at = 1; at < argument.size(); ++at) {
+            const char letter = argument[at];
+            const ProgramOption* option = FindShort(options, letter);
+            const std::string spelled = std::string("-") + letter;
+            if (option == nullptr) {
+                // An argument that begins with no option at all is shown whole: a file
+                // name without "--" or "./" before it, most likely.
+                const bool shownAlone = at == 1 || static_cast<unsigned char>(letter) >= 0x80;
+                parsed.error = "unknown option " + Quoted(shownAlone ? argument : spelled) +
+                               (shownAlone ? "" : " in " + Quoted(argument));
+                return parsed;
+            }
             if (!option->takesValue) {
-                parsed.error = "option " + Quoted(name) + " takes no value";
-                return parsed;
+                if (!Apply(*option, spelled, "", parsed)) return parsed;
+                continue;
             }
-            value = std::string_view(argument).substr(equals + 1);
-        } else if (option->takesValue) {
-            if (i + 1 == arguments.size()) {
-                parsed.error = "option " + Quoted(name) + " needs a value";
-                return parsed;
+            std::string_view value = std::string_view(argument).substr(at + 1);
+            if (value.empty()) {
+                if (lastArgument) {
+                    parsed.error = "option " + Quoted(spelled) + " needs a value";
+                    return parsed;
+                }
+                value = arguments[++i];
             }
-            value = arguments[++i];
-        }
-        if (!option->apply(value)) {
-            parsed.error = "invalid value " + Quoted(value) + " for " + std::string(name);
-            return parsed;
+            if (!Apply(*option, spelled, value, parsed)) return parsed;
+            break;
         }
     }
     if (modes.dropWithOriginal && modes.onlyRepeated) {
@@ -135,6 +249,36 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
     if (std::count(parsed.files.begin(), parsed.files.end(), kStandardInput) > 1)
         parsed.error = "standard input ('-') named more than once";
     return parsed;
+}
+
+std::string OptionsHelp(const std::vector<ProgramOption>& programOptions) {
+    PassSettings settings;
+    ModeOptions modes;
+    std::vector<ProgramOption> options = SharedOptions(settings, modes);
+    options.insert(options.end(), programOptions.begin(), programOptions.end());
+    std::string help;
+    for (const ProgramOption& option : options) {
+        if (!option.heading.empty()) help += option.heading + "\n";
+        std::string names =
+            option.letter != 0 ? std::string("  -") + option.letter + ", " : "      ";
+        names += option.name;
+        if (!option.valueName.empty()) names += " " + option.valueName;
+        help += names;
+        // Names too long for their column have their help on the next line.
+        if (names.size() + 2 > kHelpColumn) {
+            help += "\n";
+            names.clear();
+        }
+        help.append(kHelpColumn - names.size(), ' ');
+        size_t start = 0;
+        for (size_t end; (end = option.help.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            help.append(option.help, start, end + 1 - start);
+            help.append(kHelpMoreColumn, ' ');
+        }
+        help.append(option.help, start) += "\n";
+    }
+    return help;
 }
 
 }  // namespace cli

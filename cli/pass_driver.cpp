@@ -18,6 +18,7 @@
 #include "dedup/files/output_clashes.h"
 #include "dedup/files/output_naming.h"
 #include "dedup/files/same_file.h"
+#include "dedup/files/scratch_file.h"
 #include "dedup/files/standard_streams.h"
 #include "dedup/messages.h"
 
@@ -98,8 +99,8 @@ void PlanStream(PassPlan& plan, bool fromStandardInput) {
     if (stream) plan.standardOutput = std::make_unique<dedup::StandardOutputFile>(*stream);
 }
 
-// Where a spill goes: the system's temporary folder when the output goes to a stream, else
-// the output's folder.
+// Where the joined inputs go: the system's temporary folder when the output goes to a
+// stream, else the output's folder.
 std::unique_ptr<dedup::SpillFile> NewSpill(const PassPlan& plan) {
     if (plan.standardOutput) return std::make_unique<dedup::SpillFile>(dedup::TemporaryFolder());
     // A folder that cannot take the spill cannot take the output: say so by its name.
@@ -107,10 +108,25 @@ std::unique_ptr<dedup::SpillFile> NewSpill(const PassPlan& plan) {
                                               plan.options.outputPath);
 }
 
+// Where standard input's copy goes: the folder -T names, else the system's temporary folder
+// when the output goes to a stream, else the output's folder.
+std::unique_ptr<dedup::SpillFile> NewInputSpill(const PassPlan& plan) {
+    if (!plan.options.temporaryFolder.empty())
+        return std::make_unique<dedup::SpillFile>(dedup::FolderPath(plan.options.temporaryFolder));
+    return NewSpill(plan);
+}
+
 // Sends the plan's output to its stream, through the temporary file.
 void PlanStandardOutput(PassPlan& plan) {
     plan.options.outputPath = plan.standardOutput->Path();
     plan.output = plan.standardOutput->StreamName();
+}
+
+// Fails when -T names a folder that cannot take a run, before any list is read (the pass
+// would find it only once it has read its input).
+void CheckTemporaryFolder(const dedup::PassOptions& options) {
+    if (!options.temporaryFolder.empty())
+        dedup::ScratchFile probe(dedup::FolderPath(options.temporaryFolder));
 }
 
 // The plan for one file, standard input read (and spilled) already.
@@ -123,7 +139,8 @@ PassPlan PlanFor(const std::string& file, const PassSettings& settings) {
     if (file == kStandardInput) {
         plan.inputPath = dedup::StandardInputPath();
         if (plan.inputPath.empty()) {
-            plan.spill = NewSpill(plan);
+            CheckTemporaryFolder(plan.options);
+            plan.spill = NewInputSpill(plan);
             // Copied up to where its text ends: a device (/dev/zero) never ends at all.
             dedup::TextEnd end(UnmarkedEncoding(plan.options));
             ReadInput(
@@ -176,6 +193,7 @@ PassPlan JoinedPlan(const std::vector<std::string>& files, const PassSettings& s
         plan.input += (plan.input.empty() ? "" : ", ") + InputName(file);
     PlanStream(plan, false);
     plan.spill = NewSpill(plan);
+    CheckTemporaryFolder(plan.options);
     // Without --encoding, each input's first bytes tell its encoding.
     InputJoiner joiner(UnmarkedEncoding(plan.options), plan.options.rules.header,
                        [&plan](const char* bytes, size_t size) { plan.spill->Write(bytes, size); });

@@ -52,8 +52,10 @@ inline constexpr int kExitUsage = 2;
 // starts no other; the status is then StopExitStatus(). Otherwise kExitSuccess.
 //
 // kStandardInput ("-") reads standard input: as it is when it is a regular file not read
-// from yet, else spilled into a file of the program's own (in the output's folder, else
-// the system's temporary one) that nothing outlives. Without an output path its output
+// from yet, else spilled into a file of the program's own (in the folder of
+// options.temporaryFolder, else the output's folder, else the system's temporary one) that
+// nothing outlives. A temporaryFolder that cannot take a run fails each file before it is
+// read. Without an output path its output
 // goes to standard output: the pass writes it to a temporary file, copied there once the
 // pass has succeeded. An output path of "-" means standard output too, and one that names
 // a stream of the process (dedup::OutputStreamNamed: /dev/stderr, /dev/fd/3) that stream;

@@ -6,6 +6,11 @@
 // Linked with -municode: the arguments in UTF-16, never through the ANSI code page.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(dedup::windows::Narrow(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        // "/?" is how a Windows console program is asked for its help; no file can have
+        // that name there.
+        arguments.push_back(std::wcscmp(argv[i], L"/?") == 0 ? "--help"
+                                                             : dedup::windows::Narrow(argv[i]));
+    }
     return ProgramMain(arguments);
 }

@@ -11,6 +11,7 @@
 #include "dedup/files/output_file.h"
 #include "dedup/files/output_naming.h"
 #include "dedup/files/same_file.h"
+#include "dedup/files/scratch_file.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
 #include "dedup/memory/large_allocation.h"
@@ -92,7 +93,7 @@ struct PassState {
     const uint64_t budget;
     const Tuning& tuning;
     const PassRules& rules;
-    const std::string& outputFolder;  // sorted runs go there
+    const std::string& runsFolder;  // sorted runs go there
     PassMeter& meter;
     KeptLines& kept;
     PassResult& result;
@@ -124,7 +125,7 @@ void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
     GroupChain chain(pass.kept, pass.collator, pass.rules.rules,
                      pass.rules.ByPosition() ? GroupChain::Arrival::ByPosition
                                              : GroupChain::Arrival::InLineOrder,
-                     true, pass.outputFolder, pass.PositionsMemory(), pass.RunBuffer());
+                     true, pass.runsFolder, pass.PositionsMemory(), pass.RunBuffer());
     RuledLines groups(text, pass.rules.spacing, pass.meter.Ticker(), pass.tuning, lines);
     pass.meter.BeginPhase(kSortShare, text.size());
     groups.Sort(pass.rules.ByPosition() ? RuledLines::Order::Positions : RuledLines::Order::Lines,
@@ -172,11 +173,11 @@ void SortOnDisk(TextInput& input, PassState& pass) {
     GroupChain chain(
         pass.kept, pass.collator, pass.rules.rules,
         external.byteOrder ? GroupChain::Arrival::Unordered : GroupChain::Arrival::InLineOrder,
-        false, pass.outputFolder, pass.PositionsMemory(), pass.RunBuffer());
+        false, pass.runsFolder, pass.PositionsMemory(), pass.RunBuffer());
     const bool plain = pass.rules.Plain();
     const ExternalSortResult sorted =
-        SortExternally(input, pass.outputFolder, pass.collator, pass.budget, pass.tuning,
-                       pass.meter, kRunsShare, external, [&](const LineGroup& group) {
+        SortExternally(input, pass.runsFolder, pass.collator, pass.budget, pass.tuning, pass.meter,
+                       kRunsShare, external, [&](const LineGroup& group) {
                            if (plain) {
                                pass.kept(group.text, group.count);
                            } else {
@@ -223,6 +224,9 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     if (options.outputPath.empty() && IsSameFile(inputPath, outputPath))
         throw EFCreateError(messages::OutputIsInput(outputPath));
     OutputFile output(outputPath, inputPath);
+    // A folder named for the runs that cannot take one fails now, not after the reading.
+    const std::string temporaryFolder = FolderPath(options.temporaryFolder);
+    if (!temporaryFolder.empty()) ScratchFile probe(temporaryFolder);
     PassMeter meter(progress, file.Size() == 0);
     meter.ThrowIfStopRequested();
     const uint64_t budget = std::max(
@@ -231,17 +235,24 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     TextInput input(file, options.encoding.empty()
                               ? std::nullopt
                               : std::optional(WideEncodingNamed(options.encoding)));
+    // Lines are written once the input is read: its own line end is known by then.
     TextOutput text(output, input.Encoding(), input.HasMark(),
-                    options.lineEnd == LineEnd::Lf ? "\n" : "\r\n");
+                    [&input, lineEnd = options.lineEnd]() -> std::string_view {
+                        if (lineEnd == LineEnd::Lf) return "\n";
+                        if (lineEnd == LineEnd::CrLf) return "\r\n";
+                        const std::string_view own = input.FirstLineEnd();
+                        return own.empty() ? SystemLineEnd() : own;
+                    });
     LineCollator collator(CollationLocaleFor(input, options.encoding));
     std::optional<SpacingFolder> spacing;
     if (options.rules.ignoreSpacing) spacing.emplace(collator);
     const PassRules rules{options.rules, spacing ? &*spacing : nullptr};
-    const std::string outputFolder = ExtractFilePath(outputPath);
+    const std::string runsFolder =
+        temporaryFolder.empty() ? ExtractFilePath(outputPath) : temporaryFolder;
 
     PassResult result;
     KeptLines kept(text, mode, options.rules.count, result);
-    PassState pass{collator, budget, options.tuning, rules, outputFolder, meter, kept, result};
+    PassState pass{collator, budget, options.tuning, rules, runsFolder, meter, kept, result};
     // Lines of 16 bytes on average until the file is read and its lines counted.
     const bool inMemory =
         !options.tuning.alwaysExternal &&

@@ -39,7 +39,13 @@ struct LineRules {
     bool operator==(const LineRules&) const = default;
 };
 
-enum class LineEnd { CrLf, Lf };
+// What ends each written line: the input's own (its text's first line end before any NUL:
+// CR LF, LF or a lone CR; in a text without one, the system's, SystemLineEnd()), or the one
+// named.
+enum class LineEnd { AsInput, CrLf, Lf };
+
+// The line end of the system's own text files: CR LF on Windows, LF elsewhere.
+const char* SystemLineEnd();
 
 // What a pass did.
 struct PassResult {
@@ -58,7 +64,7 @@ struct PassResult {
 struct PassOptions {
     // The memory the pass may hold, in bytes (at least kMinimumBudget is used); 0 for
     // DefaultMemoryBudget(). A file whose pass fits is sorted in memory; a larger one in
-    // sorted runs on disk, in the output's folder, with the same output.
+    // sorted runs on disk, in the output's folder (or temporaryFolder), with the same output.
     uint64_t memoryBudget = 0;
     // The encoding of an input without a byte-order mark, by name; "" for the bytes as they
     // are, in the locale's character set. A wide one ("UTF-16LE", "UTF-32BE") is read as
@@ -67,10 +73,15 @@ struct PassOptions {
     // in, their bytes written as they are. A file with a mark is read by its mark.
     std::string encoding;
     LineRules rules;
-    LineEnd lineEnd = LineEnd::CrLf;  // what ends each written line
+    LineEnd lineEnd = LineEnd::AsInput;  // what ends each written line
     // Where the output goes; "" for OutputFileOnDisk(OutputFileNameFor(inputPath)). It may
     // name the input itself, which is then replaced only by the complete output.
     std::string outputPath;
+    // The folder for the sorted runs of a pass on disk (a fast or a large disk); "" for the
+    // output's folder. One that cannot take them (missing, not a folder, not writable)
+    // fails the pass before its input is read, as a run there would: "Cannot create file
+    // <folder>/.nembrel run: <reason>".
+    std::string temporaryFolder;
     Tuning tuning;
 };
 

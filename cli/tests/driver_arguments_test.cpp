@@ -13,7 +13,7 @@ struct ArgumentsCase {
     ArgumentsCase(std::vector<std::string> arguments, std::vector<std::string> files,
                   std::string error, dedup::DedupMode mode = dedup::DedupMode::KeepOne,
                   uint64_t memoryBudget = 0, bool flag = false, std::string encoding = {},
-                  dedup::LineRules rules = {}, dedup::LineEnd lineEnd = dedup::LineEnd::CrLf,
+                  dedup::LineRules rules = {}, dedup::LineEnd lineEnd = dedup::LineEnd::AsInput,
                   std::string outputPath = {})
         : arguments(std::move(arguments)),
           files(std::move(files)),
@@ -126,19 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The line end: lf or crlf, nothing else.
         ArgumentsCase{{"--eol", "lf", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false, "",
                       {}, dedup::LineEnd::Lf},
-        ArgumentsCase{{"--eol=lf", "--eol=crlf", "a.txt"}, {"a.txt"}, ""},
+        ArgumentsCase{{"--eol=lf", "--eol=crlf", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0,
+                      false, "", {}, dedup::LineEnd::CrLf},
         ArgumentsCase{{"--eol", "LF", "a.txt"}, {}, "invalid value 'LF' for --eol"},
         ArgumentsCase{{"--eol=cr", "a.txt"}, {}, "invalid value 'cr' for --eol"},
         ArgumentsCase{{"a.txt", "--eol"}, {}, "option '--eol' needs a value"},
         // The output: short or long, the value apart or joined.
         ArgumentsCase{{"-o", "out.txt", "a.txt", "b.txt"}, {"a.txt", "b.txt"}, "",
-                      DedupMode::KeepOne, 0, false, "", {}, dedup::LineEnd::CrLf, "out.txt"},
+                      DedupMode::KeepOne, 0, false, "", {}, dedup::LineEnd::AsInput, "out.txt"},
         ArgumentsCase{{"-oout.txt", "-"}, {"-"}, "", DedupMode::KeepOne, 0, false, "", {},
-                      dedup::LineEnd::CrLf, "out.txt"},
+                      dedup::LineEnd::AsInput, "out.txt"},
         ArgumentsCase{{"--output=-x.txt", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false,
-                      "", {}, dedup::LineEnd::CrLf, "-x.txt"},
+                      "", {}, dedup::LineEnd::AsInput, "-x.txt"},
         ArgumentsCase{{"--output", "-", "a.txt"}, {"a.txt"}, "", DedupMode::KeepOne, 0, false, "",
-                      {}, dedup::LineEnd::CrLf, "-"},
+                      {}, dedup::LineEnd::AsInput, "-"},
         ArgumentsCase{{"a.txt", "-o"}, {}, "option '-o' needs a value"},
         ArgumentsCase{{"--output=", "a.txt"}, {}, "invalid value '' for --output"},
         ArgumentsCase{{"-x", "a.txt"}, {}, "unknown option '-x'"},
@@ -149,6 +150,144 @@ INSTANTIATE_TEST_SUITE_P(
         // Standard input once at most.
         ArgumentsCase{{"-", "a.txt", "-"}, {}, "standard input ('-') named more than once"}));
 // clang-format on
+
+// The short and long spellings, told apart: what the arguments chose, as one line (what
+// differs from the defaults, the program's options in the order met, the files), or the
+// error.
+struct SpellingCase {
+    std::vector<std::string> arguments;
+    std::string chosen;
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os) {
+    for (const std::string& argument : c.arguments) *os << "[" << argument << "]";
+}
+
+std::string Chosen(const ParsedArguments& parsed, const std::string& programOptions) {
+    if (!parsed.error.empty()) return "error: " + parsed.error;
+    const dedup::PassOptions& options = parsed.settings.options;
+    std::string chosen;
+    if (parsed.settings.mode == dedup::DedupMode::DropWithOriginal) chosen += " drop";
+    if (parsed.settings.mode == dedup::DedupMode::OnlyRepeated) chosen += " only-repeated";
+    if (options.rules.keepOrder) chosen += " keep-order";
+    if (options.rules.ignoreCase) chosen += " ignore-case";
+    if (options.rules.ignoreSpacing) chosen += " ignore-spacing";
+    if (options.rules.count) chosen += " count";
+    if (options.rules.header) chosen += " header";
+    if (options.lineEnd == dedup::LineEnd::Lf) chosen += " lf";
+    if (options.lineEnd == dedup::LineEnd::CrLf) chosen += " crlf";
+    if (options.memoryBudget != 0) chosen += " memory=" + std::to_string(options.memoryBudget);
+    if (!options.encoding.empty()) chosen += " encoding=" + options.encoding;
+    if (!options.outputPath.empty()) chosen += " output=" + options.outputPath;
+    if (!options.temporaryFolder.empty()) chosen += " temporary=" + options.temporaryFolder;
+    chosen += programOptions;
+    for (const std::string& file : parsed.files) chosen += " [" + file + "]";
+    return chosen.empty() ? "" : chosen.substr(1);
+}
+
+class SpellingTest : public ::testing::TestWithParam<SpellingCase> {};
+
+TEST_P(SpellingTest, ReadsShortBundledAndAbbreviatedOptions) {
+    std::string programOptions;
+    auto note = [&programOptions](const char* name) {
+        return [&programOptions, name](std::string_view value) {
+            programOptions.append(" ").append(name);
+            if (!value.empty()) programOptions.append("=").append(value);
+            return value != "bad";
+        };
+    };
+    const ParsedArguments parsed =
+        ParseArguments(GetParam().arguments, {{"--flag", false, note("flag"), 'f'},
+                                              {"--flag-all", false, note("flag-all")},
+                                              {"--level", true, note("level"), 'l', "LEVEL"}});
+    EXPECT_EQ(Chosen(parsed, programOptions), GetParam().chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpellingTest,
+    ::testing::Values(
+        // Every short option of the pass, and a program's own.
+        SpellingCase{{"-c", "-d", "-i", "a.txt"}, "only-repeated ignore-case count [a.txt]"},
+        SpellingCase{{"-u", "a.txt", "-f"}, "drop flag [a.txt]"},
+        SpellingCase{{"-S", "64M", "-o", "out.txt", "-l", "high"},
+                     "memory=67108864 output=out.txt level=high"},
+        // Bundled; a value joined to the last letter, or the next argument.
+        SpellingCase{{"-ci", "a.txt"}, "ignore-case count [a.txt]"},
+        SpellingCase{{"-uicf", "-"}, "drop ignore-case count flag [-]"},
+        SpellingCase{{"-cS64M", "a.txt"}, "count memory=67108864 [a.txt]"},
+        SpellingCase{{"-icS", "1G", "a.txt"}, "ignore-case count memory=1073741824 [a.txt]"},
+        SpellingCase{{"-co", "-", "a.txt"}, "count output=- [a.txt]"},
+        SpellingCase{{"-oout.txt", "-S1K", "-lhigh"}, "memory=1024 output=out.txt level=high"},
+        SpellingCase{{"-fl", "-x", "a.txt"}, "flag level=-x [a.txt]"},
+        SpellingCase{{"-T", "/tmp", "-cT/var/tmp", "-"}, "count temporary=/var/tmp [-]"},
+        SpellingCase{{"--temp=/tmp", "-"}, "temporary=/tmp [-]"},
+        SpellingCase{{"-T", ""}, "error: invalid value '' for -T"},
+        SpellingCase{{"-cT"}, "error: option '-T' needs a value"},
+        SpellingCase{{"-ud", "a.txt"},
+                     "error: options '--only-repeated' and '--drop-with-original' cannot be "
+                     "used together"},
+        SpellingCase{{"-cx", "a.txt"}, "error: unknown option '-x' in '-cx'"},
+        SpellingCase{{"-iwords.txt"}, "error: unknown option '-w' in '-iwords.txt'"},
+        SpellingCase{{"-c\xd1\x91"}, "error: unknown option '-c\xd1\x91'"},
+        SpellingCase{{"-Q"}, "error: unknown option '-Q'"},
+        SpellingCase{{"a.txt", "-cS"}, "error: option '-S' needs a value"},
+        SpellingCase{{"-S12Q", "a.txt"}, "error: invalid value '12Q' for -S"},
+        SpellingCase{{"-ifl", "bad"}, "error: invalid value 'bad' for -l"},
+        SpellingCase{{"-o", "a", "-co", "b"}, "error: option '-o' given twice"},
+        // Long names cut short while they name one option alone; the exact name wins
+        // over a longer one it begins.
+        SpellingCase{{"--keep-o", "a.txt"}, "keep-order [a.txt]"},
+        SpellingCase{{"--keep", "--only", "--ignore-s", "a.txt"},
+                     "only-repeated keep-order ignore-spacing [a.txt]"},
+        SpellingCase{{"--mem=1K", "--out", "o.txt", "--enc", "UTF-16LE", "--co", "--h"},
+                     "count header memory=1024 encoding=UTF-16LE output=o.txt"},
+        SpellingCase{{"--drop", "--eo=lf", "--lev", "high"}, "drop lf level=high"},
+        SpellingCase{{"--eol", "crlf", "-"}, "crlf [-]"},
+        SpellingCase{{"--flag", "--flag-", "--flag-all"}, "flag flag-all flag-all"},
+        SpellingCase{{"--ignore", "a.txt"},
+                     "error: ambiguous option '--ignore': '--ignore-case' or "
+                     "'--ignore-spacing'"},
+        SpellingCase{{"--e=lf", "a.txt"}, "error: ambiguous option '--e': '--eol' or '--encoding'"},
+        SpellingCase{{"--fla"}, "error: ambiguous option '--fla': '--flag' or '--flag-all'"},
+        SpellingCase{{"--i"},
+                     "error: ambiguous option '--i': '--ignore-case' or '--ignore-spacing'"},
+        SpellingCase{{"--=x"}, "error: unknown option '--'"},
+        SpellingCase{{"--coun=2"}, "error: option '--count' takes no value"},
+        SpellingCase{{"a.txt", "--mem"}, "error: option '--memory' needs a value"},
+        SpellingCase{{"--mem", "12Q"}, "error: invalid value '12Q' for --memory"},
+        SpellingCase{{"--out=a", "-ob"}, "error: option '-o' given twice"},
+        SpellingCase{{"-oa", "--outp=b"}, "error: option '--output' given twice"},
+        SpellingCase{{"--keep-order-x"}, "error: unknown option '--keep-order-x'"}));
+
+// --help's options, from the same table: every option with its short name where it has
+// one, its help beside it, and no line wider than a terminal's 80 columns.
+TEST(OptionsHelpTest, ShowsEveryOptionWithItsShortName) {
+    const std::string help =
+        OptionsHelp({{"--trace", false, [](std::string_view) { return true; }, 't', "",
+                      "say where the time goes\nin tenths"},
+                     {"--a-long-option-name", true, [](std::string_view) { return true; }, 0,
+                      "VALUE", "its help on a line of its own"}});
+    for (const char* line :
+         {"Which lines are written:\n",
+          "\n  -u, --drop-with-original  only the lines that occur once, so a repeated line\n"
+          "                              goes out together with its original\n",
+          "\n  -d, --only-repeated       one copy", "\n  -i, --ignore-case         lines",
+          "\n      --ignore-spacing      white", "\n      --keep-order          write",
+          "\n  -c, --count               write", "\n      --header              the",
+          "\n      --eol lf|crlf         end", "\n  -o, --output FILE         write",
+          "\n  -S, --memory SIZE         hold",
+          "\n  -T, --temporary-directory DIR\n                            put the runs",
+          "\n      --encoding NAME       read",
+          "\n  -t, --trace               say where the time goes\n"
+          "                              in tenths\n",
+          "\n      --a-long-option-name VALUE\n"
+          "                            its help on a line of its own\n"}) {
+        EXPECT_NE(help.find(line), std::string::npos) << line << "\nnot in:\n" << help;
+    }
+    for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+}
 
 }  // namespace
 }  // namespace cli

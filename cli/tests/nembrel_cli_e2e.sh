@@ -24,8 +24,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-kept=$'apple\r\nfig\r\npear\r\nplum\r\n'
-dropped=$'fig\r\nplum\r\n'
+kept=$'apple\nfig\npear\nplum\n'
+dropped=$'fig\nplum\n'
 try="Try 'nembrel-cli --help' for more information."
 
 # fresh NAME: a new folder with three copies of one list, under names a script may meet.
@@ -48,7 +48,7 @@ row() {
     row=$((row + 1))
     fresh "row$row"
     local actual=0
-    (cd "$dir" && "${program[@]}" "$@" > "$work/stdout" 2> "$work/stderr") || actual=$?
+    (cd "$dir" && "${program[@]}" "$@" < /dev/null > "$work/stdout" 2> "$work/stderr") || actual=$?
     local what="nembrel-cli $*"
     [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
     local said
@@ -64,8 +64,6 @@ row() {
 }
 
 no_file="nembrel-cli: no file given"$'\n'"$try"
-row 2 "$no_file" "" "$kept"
-row 2 "$no_file" "" "$kept" --quiet
 row 2 "nembrel-cli: unknown option '--size'"$'\n'"$try" "" "$kept" --size 1 list.txt
 row 2 "nembrel-cli: unknown option '-list.txt'"$'\n'"$try" "" "$kept" -list.txt
 row 0 "" "-list_out.txt" "$kept" --quiet -- -list.txt
@@ -88,11 +86,46 @@ nembrel-cli: список.txt -> список_out.txt: 6 lines read, 4 distinct,
     "list_out.txt
 список_out.txt" "$dropped" --drop-with-original list.txt список.txt
 
-# --help and --version on standard output, as they are (a CR a console may add dropped).
+# Short options as sort and uniq spell them, bundled, their values joined or apart; long
+# names cut short while they name one option alone.
+row 0 "" "list_out.txt" "$dropped" -qu list.txt
+row 0 "" "list_out.txt" $'apple\npear\n' -q -d list.txt
+row 0 "" "list_out.txt" $'2\tapple\n1\tfig\n2\tpear\n1\tplum\n' -qci list.txt
+row 0 "" "list_out.txt" "$kept" -qS64K list.txt
+row 0 "" "list_out.txt" "$kept" list.txt -qS 64K
+row 0 "" "all_out.txt" "$kept" -qoall_out.txt list.txt
+row 0 "" "all_out.txt" "$dropped" -quo all_out.txt list.txt
+row 0 "" "list_out.txt" "$dropped" --qui --drop list.txt
+row 0 "" "all_out.txt" "$kept" --quiet --out=all_out.txt --mem 64K list.txt
+row 2 "nembrel-cli: ambiguous option '--ignore': '--ignore-case' or '--ignore-spacing'"$'\n'"$try" \
+    "" "$kept" --ignore list.txt
+row 2 "nembrel-cli: unknown option '-x' in '-qx'"$'\n'"$try" "" "$kept" -qx list.txt
+row 2 "nembrel-cli: invalid value '12Q' for -S"$'\n'"$try" "" "$kept" -S12Q list.txt
+row 2 "nembrel-cli: option '-S' needs a value"$'\n'"$try" "" "$kept" list.txt -qS
+
+# --help and --version on standard output, as they are (a CR a console may add dropped),
+# by any of their names; on Windows "/?" too.
 version=$("${program[@]}" --version 2>&1 | tr -d '\r') || fail "--version: exit status $?"
 [[ $version =~ ^nembrel-cli\ [0-9]+\.[0-9]+$ ]] || fail "--version says $(printf %q "$version")"
 help=$("${program[@]}" --help 2>/dev/null | tr -d '\r') || fail "--help: exit status $?"
-[[ $help == "Usage: nembrel-cli [OPTION]... FILE..."* ]] || fail "--help says $(printf %q "$help")"
+[[ $help == "Usage: nembrel-cli [OPTION]... [FILE]..."* ]] || fail "--help says $(printf %q "$help")"
+for option in -V --vers -qV; do
+    said=$("${program[@]}" "$option" 2>&1 | tr -d '\r') || fail "$option: exit status $?"
+    [ "$said" = "$version" ] || fail "$option says $(printf %q "$said")"
+done
+help_names=(-h --hel -qh)
+[ -z "$windows" ] || help_names+=("/?")
+for option in "${help_names[@]}"; do
+    said=$("${program[@]}" "$option" 2>/dev/null | tr -d '\r') || fail "$option: exit status $?"
+    [ "$said" = "$help" ] || fail "$option says $(printf %q "$said")"
+done
+# Every option --help shows with its short name, and one line wide at most 80 columns.
+for shown in "  -u, --drop-with-original  " "  -d, --only-repeated  " "  -i, --ignore-case  " \
+    "  -c, --count  " "  -o, --output FILE  " "  -S, --memory SIZE  " "  -q, --quiet  " \
+    "  -h, --help  " "  -V, --version  "; do
+    [[ $help == *$'\n'"$shown"* ]] || fail "--help does not show '$shown'"
+done
+[ "$(printf '%s\n' "$help" | awk 'length > 80' | wc -l)" = 0 ] || fail "--help has lines over 80 columns"
 
 # Standard streams and one output of several inputs: each case runs the program in a fresh
 # folder, standard input from a pipe (or from a file), and checks the exit status, both
@@ -157,19 +190,34 @@ stream() {
 lf_kept=$'apple\nfig\npear\nplum\n'
 conflict="nembrel-cli: options '--only-repeated' and '--drop-with-original' cannot be used together"$'\n'"$try"
 # From a pipe or a file, to standard output, in CR LF or LF; a byte-order mark counts.
-stream 'b\na\nb\n' 0 'a\r\nb\r\n' "$(figures "standard input" "standard output" 3 2 2)" "" -
-stream '<b\na\nb\n' 0 'a\r\nb\r\n' "" "" --quiet -
+stream 'b\na\nb\n' 0 'a\nb\n' "$(figures "standard input" "standard output" 3 2 2)" "" -
+stream '<b\na\nb\n' 0 'a\nb\n' "" "" --quiet -
 stream 'b\na\nb' 0 'a\nb\n' "" "" --eol lf --quiet -
-stream '\xff\xfeb\0\n\0a\0\n\0b\0' 0 '\xff\xfea\0\r\0\n\0b\0\r\0\n\0' "" "" --quiet -
+stream '\xff\xfeb\0\n\0a\0\n\0b\0' 0 '\xff\xfea\0\n\0b\0\n\0' "" "" --quiet -
 stream "" 0 "" "" "" --quiet -
+# The output's lines end as the input's first line does (a text without one: the
+# system's, CR LF on Windows); --eol names another.
+own_end='\n'
+[ -z "$windows" ] || own_end='\r\n'
+stream 'b\r\na\nb' 0 'a\r\nb\r\n' "" "" -q
+stream 'b\ra\r\nb' 0 'a\rb\r' "" "" -q
+stream 'b' 0 "b$own_end" "" "" -q
+stream 'b\r\na\r\n' 0 'a\nb\n' "" "" -q --eol lf
+stream 'b\na\n' 0 'a\r\nb\r\n' "" "" -q --eol=crlf
+stream 'b\ra\r' 0 'a\nb\n' "" "" -q --eol lf
+stream 'b\ra\r' 0 'a\r\nb\r\n' "" "" -q --eol crlf
+# No FILE: standard input, a pipe or a file, as "-" reads it.
+stream 'b\na\nb\n' 0 'a\nb\n' "$(figures "standard input" "standard output" 3 2 2)" ""
+stream '<b\na\nb\n' 0 'a\nb\n' "" "" -q
+stream 'b\na\nb\n' 0 "" "" $'out.txt=b\n.\n' -qdo out.txt
 # To a file: -o, also the input itself (replaced by the result); "-o -" to standard output.
-stream 'b\na\nb\n' 0 "" "$(figures "standard input" out.txt 3 2 2)" $'out.txt=a\r\nb\r\n.\n' - -o out.txt
+stream 'b\na\nb\n' 0 "" "$(figures "standard input" out.txt 3 2 2)" $'out.txt=a\nb\n.\n' - -o out.txt
 stream "" 0 "" "" "" --quiet --eol=lf -o list.txt list.txt
 [ "$(cat "$dir/list.txt"; echo .)" = "$lf_kept." ] || fail "-o list.txt list.txt: list.txt holds $(od -c "$dir/list.txt")"
 stream "" 0 "$lf_kept" "" "" --quiet --eol lf -o - list.txt
 # Several inputs into one output, in the order named; a header from the first alone.
 made=('a.csv=name\nfig\napple\n' 'b.csv=name\nfig')
-stream 'name\nplum\n' 0 "" "" $'a.csv=name\nfig\napple\n.\nall.csv=name\r\napple\r\nfig\r\nplum\r\n.\nb.csv=name\nfig.\n' \
+stream 'name\nplum\n' 0 "" "" $'a.csv=name\nfig\napple\n.\nall.csv=name\napple\nfig\nplum\n.\nb.csv=name\nfig.\n' \
     --quiet --header -o all.csv a.csv - b.csv
 stream "" 0 "" "$(figures "list.txt, список.txt" all.txt 12 4 4)" "all.txt=$kept."$'\n' -o all.txt list.txt список.txt
 # The header is the first line of the first input that has one: an empty input has none.
@@ -188,15 +236,24 @@ stream '\xff\xfea\0' 1 "" "nembrel-cli: Cannot write list.txt and standard input
 # before anything is written; the other files are still done.
 made=('list_out.txt=q\np\nq\n')
 stream "" 1 "" "nembrel-cli: Cannot create file list_out.txt: It is also the input list_out.txt" \
-    $'list_out.txt=q\np\nq\n.\nlist_out_out.txt=p\r\nq\r\n.\n' --quiet list.txt list_out.txt
+    $'list_out.txt=q\np\nq\n.\nlist_out_out.txt=p\nq\n.\n' --quiet list.txt list_out.txt
 made=('list_out.txt=q\np\nq\n')
 stream "" 1 "" "nembrel-cli: Cannot create file list_out.txt: It is also the input list_out.txt" \
-    $'list_out.txt=q\np\nq\n.\nlist_out_out.txt=p\r\nq\r\n.\n' --quiet list_out.txt list.txt
+    $'list_out.txt=q\np\nq\n.\nlist_out_out.txt=p\nq\n.\n' --quiet list_out.txt list.txt
 if [ -z "$windows" ]; then  # there "a." is "a" itself
     made=('a=d\nc\n' 'a.=f\ne\n')
     stream "" 1 "" "nembrel-cli: Cannot create file a_out: It is also the output of a" \
-        $'a=d\nc\n.\na.=f\ne\n.\na_out=c\r\nd\r\n.\n' --quiet a a.
+        $'a=d\nc\n.\na.=f\ne\n.\na_out=c\nd\n.\n' --quiet a a.
 fi
+# No FILE with a terminal on standard input (script's pseudo-terminal, where wine gives
+# the program a console): the usage error, not a wait for the user to type a list.
+typescript=$(script -qec "$(printf '%q ' "${program[@]}") --quiet" /dev/null < /dev/null)
+status=$?
+[ "$status" = 2 ] || fail "no FILE on a terminal: exit status $status, not 2"
+# wine's console hides and shows the cursor around it: its sequences are no words.
+[ "$(printf %s "$typescript" | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g')" = "$no_file" ] ||
+    fail "no FILE on a terminal: said $(printf %q "$typescript")"
+
 # Text with NULs, which the shell's cat would drop: binary STATUS STDERR ARGUMENTS... runs
 # the program in a fresh folder with the files in made (as stream makes them), standard
 # input from the file there that reading names (else none), and checks the exit status,
@@ -238,10 +295,10 @@ binary() {
 # such, so two join into UTF-16 without a mark, and one joins a marked one (whose control
 # character the pass must not take for a sign of bytes).
 made=('a.txt=b\0\n\0a\0\n\0' 'b.txt=c\0\r\0\n\0a\0')
-holding=("${made[@]}" 'all.txt=a\0\r\0\n\0b\0\r\0\n\0c\0\r\0\n\0')
+holding=("${made[@]}" 'all.txt=a\0\n\0b\0\n\0c\0\n\0')
 binary 0 "" --quiet -o all.txt a.txt b.txt
 made=('a.txt=b\0\n\0' 'b.txt=\xff\xfe\x01\0c\0\n\0')
-holding=("${made[@]}" 'all.txt=b\0\r\0\n\0\x01\0c\0\r\0\n\0')
+holding=("${made[@]}" 'all.txt=b\0\n\0\x01\0c\0\n\0')
 binary 0 "" --quiet -o all.txt a.txt b.txt
 # An output that is an input whose text ends at a NUL is refused, as for one input: the
 # rest of the input would be lost. Offsets count a mark.
@@ -293,6 +350,72 @@ status=0
 [ "$status" = 0 ] || fail "big.txt piped: exit status $status"
 cmp -s "$work/stdout" "$dir/big_out.txt" || fail "big.txt piped: not the output of the file"
 temporary_folder_empty "big.txt piped"
+
+# -T names the folder of the runs on disk and of standard input's copy: the same output,
+# and nothing left there or in the temporary folder. A folder that is missing, or a file
+# standing where it must be, fails each file before its list is read (a pipe whose writer
+# never writes is not waited on), naming the folder; exit status 1.
+mkdir "$dir/runs"
+status=0
+(cd "$dir" && "${program[@]}" --quiet -T runs --memory 1M -o big_t.txt big.txt) || status=$?
+[ "$status" = 0 ] || fail "-T runs: exit status $status"
+cmp -s "$dir/big_t.txt" "$dir/big_out.txt" || fail "-T runs: not the output without it"
+status=0
+(cd "$dir" && cat big.txt | "${program[@]}" -qS1M -Truns > "$work/stdout") || status=$?
+[ "$status" = 0 ] || fail "-T runs, piped: exit status $status"
+cmp -s "$work/stdout" "$dir/big_out.txt" || fail "-T runs, piped: not the output of the file"
+[ -z "$(ls -A "$dir/runs")" ] || fail "-T runs: left $(ls -A "$dir/runs")"
+temporary_folder_empty "-T runs"
+printf 'x\n' > "$dir/file"
+mkfifo "$dir/silent"
+for folder in none file; do
+    reason="No such file or directory"
+    [ "$folder" = file ] && reason="Not a directory"
+    full="$dir/$folder"
+    [ -z "$windows" ] || full=$(winepath -w "$full" 2> /dev/null | tr -d '\r')
+    for input in big.txt -; do
+        rm -f "$dir/"*_t.txt
+        status=0
+        exec 4<> "$dir/silent"  # a writer that never writes
+        (cd "$dir" && exec timeout 20 "${program[@]}" -q -T "$folder" -o big_t.txt "$input" \
+            < silent > "$work/stdout" 2> "$work/stderr") || status=$?
+        exec 4>&-
+        what="-T $folder with $input"
+        [ "$status" = 1 ] || fail "$what: exit status $status, not 1"
+        said=$(tr -d '\r' < "$work/stderr")
+        if [ -z "$windows" ]; then
+            [ "$said" = "nembrel-cli: Cannot create file $full/.nembrel run: $reason" ] ||
+                fail "$what: said $(printf %q "$said")"
+        else  # the system's own words for the reason
+            [[ $said == "nembrel-cli: Cannot create file $full\\.nembrel run: "?* ]] ||
+                fail "$what: said $(printf %q "$said")"
+        fi
+        [ ! -e "$dir/big_t.txt" ] || fail "$what: wrote big_t.txt"
+    done
+done
+if [ -z "$windows" ]; then
+    # Standard input's copy is made in the folder named: seen open there while the pipe
+    # is read.
+    (cd "$dir" && exec "${program[@]}" -q -T runs -o piped_t.txt < silent 2> "$work/stderr") &
+    pid=$!
+    exec 4> "$dir/silent"
+    printf 'b\na\n' >&4
+    copying=""
+    for ((i = 0; i < 500; i++)); do
+        for fd in /proc/"$pid"/fd/*; do
+            [[ $(readlink "$fd" 2> /dev/null) == "$dir/runs/"* ]] && copying=yes
+        done
+        [ -z "$copying" ] || break
+        sleep 0.01
+    done
+    exec 4>&-
+    status=0
+    wait "$pid" || status=$?
+    [ -n "$copying" ] || fail "-T runs: standard input not copied there"
+    [ "$status" = 0 ] || fail "-T runs, standard input: exit status $status"
+    [ "$(cat "$dir/piped_t.txt")" = $'a\nb' ] || fail "-T runs, standard input: wrote $(cat "$dir/piped_t.txt")"
+    [ -z "$(ls -A "$dir/runs")" ] || fail "-T runs: left $(ls -A "$dir/runs")"
+fi
 
 # A stop in the middle of a pass: a list large enough that the pass, sent through sorted
 # runs on disk by a small budget, is still running when it is stopped. Nothing of the pass
@@ -390,9 +513,9 @@ stream "" 1 "" "$no_output" "" -o - list.txt
 closing=1
 stream "" 1 "" "$no_output" "" --help
 closing=2
-stream 'b\na\n' 0 'a\r\nb\r\n' "" "" -
+stream 'b\na\n' 0 'a\nb\n' "" "" -
 closing=2
-stream 'b\na\n' 0 "" "" $'out.txt=a\r\nb\r\n.\n' -o out.txt -
+stream 'b\na\n' 0 "" "" $'out.txt=a\nb\n.\n' -o out.txt -
 closing=2
 stream "" 1 "" "" "list_out.txt=$kept."$'\n' missing.txt list.txt
 closing="0 1 2"

@@ -125,6 +125,35 @@ bool TextInput::DecodePiece(const WorkTick& waiting) {
 }
 
 size_t TextInput::Read(char* into, size_t size, const WorkTick& waiting) {
+    const size_t given = ReadText(into, size, waiting);
+    if (firstLineEnd_.empty()) FindLineEnd(into, given);
+    return given;
+}
+
+void TextInput::FindLineEnd(const char* text, size_t size) {
+    if (size == 0) return;
+    if (crLast_) {
+        crLast_ = false;
+        firstLineEnd_ = text[0] == '\n' ? "\r\n" : "\r";
+        return;
+    }
+    const char* end = text + size;
+    const char* at = std::find_if(text, end, [](char c) { return c == '\n' || c == '\r'; });
+    if (at == end) return;
+    if (*at == '\n') {
+        firstLineEnd_ = "\n";
+    } else if (at + 1 == end) {
+        crLast_ = true;  // the next piece tells whether an LF follows
+    } else {
+        firstLineEnd_ = at[1] == '\n' ? "\r\n" : "\r";
+    }
+}
+
+std::string_view TextInput::FirstLineEnd() const {
+    return crLast_ ? "\r" : firstLineEnd_;
+}
+
+size_t TextInput::ReadText(char* into, size_t size, const WorkTick& waiting) {
     size_t given = 0;
     for (;;) {
         const size_t take = std::min(size - given, decoded_.size() - handedOut_);
@@ -143,6 +172,9 @@ size_t TextInput::Read(char* into, size_t size, const WorkTick& waiting) {
 }
 
 void TextInput::Rewind() {
+    // A line end found stays found; a CR at the end of what was read may begin one, read
+    // again from the start.
+    crLast_ = false;
     file_.Rewind();
     decoder_.reset();
     CatchingOutOfMemory([&] { ReadStart(); });

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dedup/encoding/text_encoding.h"
 #include "dedup/encoding/wide_decoder.h"
@@ -56,8 +57,15 @@ public:
     // Goes back to the start of the text, to read it again.
     void Rewind();
 
+    // The text's first line end among what has been read: "\r\n", "\n" or "\r" (a CR
+    // the text ends with counts as a lone one); "" when none has been read. Once the text
+    // has been read to its end, its first line end before any NUL, "" for a text with none.
+    std::string_view FirstLineEnd() const;
+
 private:
     void ReadStart();
+    // Read without looking for the line end.
+    size_t ReadText(char* into, size_t size, const WorkTick& waiting);
     // Reads and decodes the next piece of a wide file into decoded_; false at its end.
     bool DecodePiece(const WorkTick& waiting);
     // Decodes raw_ (the file's bytes from rawRead_ on) onto decoded_, up to a zero unit.
@@ -65,6 +73,8 @@ private:
     // Cuts the unmarked text bytes (that stood at the file's offset) at a NUL; returns the
     // bytes before it.
     size_t CutAtNul(const char* bytes, size_t size, uint64_t offset);
+    // Looks for the first line end in text handed out, until it is found.
+    void FindLineEnd(const char* text, size_t size);
 
     InputFile& file_;
     const std::optional<TextEncoding> unmarked_;
@@ -80,6 +90,8 @@ private:
     bool ended_ = false;                    // the file is read to its end, or to a NUL
     uint64_t filePosition_ = 0;             // bytes read from the file
     std::optional<uint64_t> nulAt_;
+    std::string_view firstLineEnd_;  // "" until found
+    bool crLast_ = false;            // the text handed out so far ends in its first CR
 };
 
 }  // namespace dedup

@@ -1,6 +1,7 @@
 #include "dedup/encoding/text_output.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dedup/encoding/wide_encoder.h"
 #include "dedup/exceptions.h"
@@ -9,7 +10,11 @@ namespace dedup {
 
 TextOutput::TextOutput(OutputFile& file, TextEncoding encoding, bool withMark,
                        std::string_view lineEnd)
-    : file_(file), encoding_(encoding), lineEnd_(lineEnd) {
+    : TextOutput(file, encoding, withMark, [lineEnd] { return lineEnd; }) {}
+
+TextOutput::TextOutput(OutputFile& file, TextEncoding encoding, bool withMark,
+                       std::function<std::string_view()> lineEndOf)
+    : file_(file), encoding_(encoding), lineEndOf_(std::move(lineEndOf)) {
     if (IsWideEncoding(encoding))
         CatchingOutOfMemory([&] { encoded_.reset(new char[MaxWideOutput(kPiece + 2)]); });
     if (withMark) file_.Write(MarkOf(encoding));
@@ -18,7 +23,7 @@ TextOutput::TextOutput(OutputFile& file, TextEncoding encoding, bool withMark,
 void TextOutput::WriteLine(std::string_view line) {
     if (!IsWideEncoding(encoding_)) {
         file_.Write(line);
-        file_.Write(lineEnd_);
+        file_.Write(LineEnd());
         return;
     }
     // In pieces cut between characters: a long line is not held twice over. A short
@@ -28,12 +33,12 @@ void TextOutput::WriteLine(std::string_view line) {
         for (int back = 0; back < 3 && end < line.size() && (line[end] & 0xC0) == 0x80; ++back)
             --end;
         size_t made = EncodeWide(line.substr(at, end - at), encoding_, encoded_.get());
-        if (end == line.size()) made += EncodeWide(lineEnd_, encoding_, encoded_.get() + made);
+        if (end == line.size()) made += EncodeWide(LineEnd(), encoding_, encoded_.get() + made);
         file_.Write({encoded_.get(), made});
         at = end;
     }
     if (line.empty())
-        file_.Write({encoded_.get(), EncodeWide(lineEnd_, encoding_, encoded_.get())});
+        file_.Write({encoded_.get(), EncodeWide(LineEnd(), encoding_, encoded_.get())});
 }
 
 void TextOutput::WritePart(std::string_view part) {

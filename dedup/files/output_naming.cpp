@@ -15,6 +15,13 @@ std::string ExtractFilePath(std::string_view path) {
     return std::string(path.substr(0, NameStart(path)));
 }
 
+std::string FolderPath(std::string_view folder) {
+    std::string path(folder);
+    if (!path.empty() && kPathDelimiters.find(path.back()) == std::string_view::npos)
+        path += kPathDelimiters.front();
+    return path;
+}
+
 std::string ExtractFileName(std::string_view path) {
     return std::string(path.substr(NameStart(path)));
 }

@@ -18,6 +18,10 @@ inline constexpr std::string_view kPathDelimiters = "/";
 // Everything up to and including the last path delimiter; empty when there is none.
 std::string ExtractFilePath(std::string_view path);
 
+// The folder's path as ExtractFilePath gives one: ending in a delimiter ("tmp" -> "tmp/",
+// "C:" stays), "" for "".
+std::string FolderPath(std::string_view folder);
+
 // The part of the path after its last delimiter.
 std::string ExtractFileName(std::string_view path);
 

@@ -200,9 +200,10 @@ TEST_P(LanguageOrderTest, PassWritesTheLanguagesOrder) {
     for (const std::string& line : c.expected) expected.push_back(encode(line));
     std::vector<std::string> written;
     const std::string output = ReadFile(dir / "list_out.txt");
-    for (size_t start = 0, end; start < output.size(); start = end + 2) {
-        end = output.find("\r\n", start);
-        ASSERT_NE(end, std::string::npos) << "last line without CR LF";
+    // Its lines end as the input's do.
+    for (size_t start = 0, end; start < output.size(); start = end + 1) {
+        end = output.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "last line without LF";
         written.push_back(output.substr(start, end - start));
     }
     EXPECT_EQ(written, expected);

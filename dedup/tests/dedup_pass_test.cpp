@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <ios>
+#include <map>
 
+#include "dedup/exceptions.h"
 #include "test_files.h"
 
 namespace dedup {
@@ -70,31 +75,161 @@ TEST_P(DedupModesTest, WritesKeptLines) {
 }
 
 const std::string k99(99, 'q'), k100(100, 'q'), k101(101, 'q'), kMegabyte(1 << 20, 'm');
+const std::string kOwnEnd = SystemLineEnd();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DedupModesTest,
     ::testing::Values(ModeCase{"Fruit", "pear\napple\npear\nfig\napple\nplum\n",
-                               "apple\r\nfig\r\npear\r\nplum\r\n", "fig\r\nplum\r\n"},
-                      ModeCase{"OneLine", "x", "x\r\n", "x\r\n"},
-                      ModeCase{"AllSame", "a\na\na\n", "a\r\n", ""}, ModeCase{"Empty", "", "", ""},
-                      ModeCase{"BlankLinesNeverWritten", "a\n\na\n\n", "a\r\n", ""},
+                               "apple\nfig\npear\nplum\n", "fig\nplum\n"},
+                      // Without a line end of its own: the system's.
+                      ModeCase{"OneLine", "x", "x" + kOwnEnd, "x" + kOwnEnd},
+                      ModeCase{"AllSame", "a\na\na\n", "a\n", ""}, ModeCase{"Empty", "", "", ""},
+                      ModeCase{"BlankLinesNeverWritten", "a\n\na\n\n", "a\n", ""},
                       ModeCase{"BlankOnly", "\n", "", ""},
                       ModeCase{"CaseVariantsAreDifferentLines", "apple\nApple\napple\n",
-                               "Apple\r\napple\r\n", "Apple\r\n"},
+                               "Apple\napple\n", "Apple\n"},
                       ModeCase{"CrLfInput", "b\r\na\r\nb\r\n", "a\r\nb\r\n", "a\r\n"},
                       ModeCase{"LongLinesCompareWhole",
                                k99 + "\n" + k100 + "\n" + k101 + "\n" + k100 + "a\n" + k100 + "\n",
-                               k99 + "\r\n" + k100 + "\r\n" + k100 + "a\r\n" + k101 + "\r\n",
-                               k99 + "\r\n" + k100 + "a\r\n" + k101 + "\r\n"},
+                               k99 + "\n" + k100 + "\n" + k100 + "a\n" + k101 + "\n",
+                               k99 + "\n" + k100 + "a\n" + k101 + "\n"},
                       ModeCase{"MegabyteLines",
                                kMegabyte + "\n" + kMegabyte + "x\n" + kMegabyte + "\n",
-                               kMegabyte + "\r\n" + kMegabyte + "x\r\n", kMegabyte + "x\r\n"},
+                               kMegabyte + "\n" + kMegabyte + "x\n", kMegabyte + "x\n"},
                       // A byte-order mark only counts at the start of the file; bytes
                       // that are not UTF-8 sort as CP1252 reads them ("ÿþ" before "z").
                       ModeCase{"BytesUnchanged", "\t x \n\xff\xfe\n\xef\xbb\xbfz\n",
-                               "\t x \r\n\xff\xfe\r\n\xef\xbb\xbfz\r\n",
-                               "\t x \r\n\xff\xfe\r\n\xef\xbb\xbfz\r\n"}),
+                               "\t x \n\xff\xfe\n\xef\xbb\xbfz\n",
+                               "\t x \n\xff\xfe\n\xef\xbb\xbfz\n"}),
     [](const auto& info) { return info.param.name; });
+
+// What ends the lines written: the input's first line end, before any NUL, unless the
+// options name one; a text without one gets the system's. In memory, and through runs on
+// disk in pieces small enough to cut a CR LF in two; plainly and under rules.
+struct LineEndCase {
+    const char* name;
+    std::string input;
+    LineEnd lineEnd;
+    std::string output;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineEndTest : public DedupPassTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEndTest, LinesEndAsTheInputsFirstUnlessNamed) {
+    const LineEndCase& c = GetParam();
+    WriteFile(dir / "list.txt", c.input);
+    for (const bool onDisk : {false, true}) {
+        for (const bool ruled : {false, true}) {
+            PassOptions options = onDisk ? testing::ExternalOptions(0, 2, 2) : PassOptions{};
+            options.lineEnd = c.lineEnd;
+            options.rules.ignoreSpacing = ruled;  // no line of these has spaces to fold
+            RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
+            EXPECT_EQ(ReadFile(dir / "list_out.txt"), c.output)
+                << (onDisk ? "on disk" : "in memory") << (ruled ? ", under a rule" : "");
+        }
+    }
+}
+
+const std::string kSystemEnd = SystemLineEnd();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEndTest,
+    ::testing::Values(
+        LineEndCase{"Lf", "b\na\nb\n", LineEnd::AsInput, "a\nb\n"},
+        LineEndCase{"CrLf", "b\r\na\r\nb\r\n", LineEnd::AsInput, "a\r\nb\r\n"},
+        LineEndCase{"LoneCr", "b\ra\rb\r", LineEnd::AsInput, "a\rb\r"},
+        LineEndCase{"CrLfCutAfterItsCr", "x\r\nb\na", LineEnd::AsInput, "a\r\nb\r\nx\r\n"},
+        LineEndCase{"TheFirstOfMixed", "cc\rb\r\na\n", LineEnd::AsInput, "a\rb\rcc\r"},
+        LineEndCase{"ACrLast", "b\r", LineEnd::AsInput, "b\r"},
+        LineEndCase{"NoLineEnd", "b", LineEnd::AsInput, "b" + kSystemEnd},
+        LineEndCase{"NoneBeforeTheNul", std::string("b\0a\r\n", 5), LineEnd::AsInput,
+                    "b" + kSystemEnd},
+        LineEndCase{"Utf16Cr",
+                    std::string("\xFF\xFE"
+                                "b\0\r\0a\0\r\0",
+                                10),
+                    LineEnd::AsInput,
+                    std::string("\xFF\xFE"
+                                "a\0\r\0b\0\r\0",
+                                10)},
+        LineEndCase{"LfNamedForCrLf", "b\r\na\r\n", LineEnd::Lf, "a\nb\n"},
+        LineEndCase{"CrLfNamedForLf", "b\na\n", LineEnd::CrLf, "a\r\nb\r\n"},
+        LineEndCase{"CrLfNamedForCr", "b\ra", LineEnd::CrLf, "a\r\nb\r\n"},
+        LineEndCase{"LfNamedForNone", "b", LineEnd::Lf, "b\n"}),
+    [](const auto& info) { return info.param.name; });
+
+#ifndef _WIN32
+// Lines enough for a few runs of small chunks: "line 0" to "line 2", many times over.
+std::string NumberedLinesForRuns() {
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i % 3) + "\n";
+    return content;
+}
+
+// The runs' folders as the pass sees them: the most files it holds open in each folder at
+// once, looked at as the bar moves.
+class FolderWatch : public Progress {
+public:
+    void SetMin(int32_t) override {}
+    void SetMax(int32_t) override {}
+    void SetPosition(int32_t) override {
+        ++positions;
+        std::map<std::string, int> now;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            char target[4096] = {};
+            if (readlink(entry.path().c_str(), target, sizeof target - 1) > 0)
+                ++now[std::filesystem::path(target).parent_path().string()];
+        }
+        for (const auto& [folder, count] : now) open[folder] = std::max(open[folder], count);
+    }
+    int positions = 0;
+    std::map<std::string, int> open;
+};
+
+// A folder named for the runs takes them, and the output's folder only the output; one that cannot
+// take a run fails the pass before its input is read, naming the folder.
+TEST_F(DedupPassTest, RunsGoToTheTemporaryFolderNamed) {
+    std::filesystem::create_directory(dir / "runs");
+    std::filesystem::create_directory(dir / "out");
+    WriteFile(dir / "file", "");
+    WriteFile(dir / "list.txt", NumberedLinesForRuns());
+    const struct {
+        std::string folder, message;
+    } cases[] = {
+        {dir / "runs", ""},
+        {dir / "runs/", ""},
+        {dir / "none",
+         "Cannot create file " + dir / "none/.nembrel run: No such file or directory"},
+        {dir / "file", "Cannot create file " + dir / "file/.nembrel run: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        PassOptions options = testing::ExternalOptions(64 << 10, 512, 2);
+        options.outputPath = dir / "out/list.txt";
+        options.temporaryFolder = c.folder;
+        FolderWatch watch;
+        try {
+            RunDedupPass(dir / "list.txt", DedupMode::KeepOne, watch, options);
+            EXPECT_EQ("", c.message) << c.folder;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.folder;
+        }
+        if (c.message.empty()) {
+            EXPECT_GE(watch.open[dir / "runs"], 2) << c.folder;  // runs merged
+            EXPECT_EQ(watch.open[dir / "out"], 1) << c.folder;   // the output alone
+            EXPECT_EQ(ReadFile(dir / "out/list.txt"), "line 0\nline 1\nline 2\n");
+            std::filesystem::remove(dir / "out/list.txt");
+        } else {
+            EXPECT_EQ(watch.positions, 0) << c.folder;  // nothing read
+            EXPECT_FALSE(std::filesystem::exists(dir / "out/list.txt")) << c.folder;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "runs")) << c.folder;
+    }
+}
+#endif
 
 struct ProgressCase {
     const char* name;
@@ -168,13 +303,13 @@ TEST_F(DedupPassTest, OutputWithoutExtensionLosesTrailingFullStop) {
     WriteFile(dir / "list", "b\na\n");
     RunDedupPass(dir / "list", DedupMode::KeepOne, progress);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list", "list_out"}));
-    EXPECT_EQ(ReadFile(dir / "list_out"), "a\r\nb\r\n");
+    EXPECT_EQ(ReadFile(dir / "list_out"), "a\nb\n");
 }
 
 TEST_F(DedupPassTest, SecondPassReplacesOutput) {
     WriteFile(dir / "list_out.txt", "stale content that is longer than the new one\r\n");
-    EXPECT_EQ(Run("b\na\n", DedupMode::KeepOne), "a\r\nb\r\n");
-    EXPECT_EQ(Run("b\na\n", DedupMode::KeepOne), "a\r\nb\r\n");
+    EXPECT_EQ(Run("b\na\n", DedupMode::KeepOne), "a\nb\n");
+    EXPECT_EQ(Run("b\na\n", DedupMode::KeepOne), "a\nb\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
 }
 
@@ -200,7 +335,7 @@ TEST_F(DedupPassTest, OutputTakesTheInputsPermissions) {
         struct stat info {};
         ASSERT_EQ(stat((dir / "list_out.txt").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, c.output) << std::oct << "input " << c.input;
-        EXPECT_EQ(ReadFile(dir / "list_out.txt"), "a\r\nb\r\n");
+        EXPECT_EQ(ReadFile(dir / "list_out.txt"), "a\nb\n");
     }
 }
 

@@ -165,7 +165,7 @@ TEST(ExternalSort, LineLongerThanChunk) {
     const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::KeepOne, progress,
                                            ExternalOptions(64 << 10, 4 << 10, 2));
     EXPECT_TRUE(result.external);
-    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == "a\r\nb\r\n" + longLine + "\r\n");
+    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == "a\nb\n" + longLine + "\n");
     EXPECT_EQ(result.lines, 5u);
 }
 
@@ -185,7 +185,7 @@ TEST(ExternalSort, ManyShortLinesGoToDisk) {
     EXPECT_TRUE(result.external);
     EXPECT_EQ(result.lines, 200000u);
     std::string expected;
-    for (char c = 'a'; c <= 'z'; ++c) expected += std::string(1, c) + "\r\n";
+    for (char c = 'a'; c <= 'z'; ++c) expected += std::string(1, c) + "\n";
     EXPECT_EQ(ReadFile(dir / "in_out.txt"), expected);
 }
 

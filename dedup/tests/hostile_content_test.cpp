@@ -42,9 +42,9 @@ TEST(LongLines, AreOrderedByTheirWholeText) {
         WriteFile(dir / "list.txt", common + "B\n" + common + "a\n");
         EXPECT_EQ(PassFailure(dir / "list.txt"), "") << locale;
         const std::string written = ReadFile(dir / "list_out.txt");
-        ASSERT_EQ(written.size(), 2 * (common.size() + 3)) << locale;
+        ASSERT_EQ(written.size(), 2 * (common.size() + 2)) << locale;
         EXPECT_EQ(written[common.size()], 'a') << locale;
-        EXPECT_EQ(written[2 * common.size() + 3], 'B') << locale;
+        EXPECT_EQ(written[2 * common.size() + 2], 'B') << locale;
     }
 }
 
@@ -159,7 +159,7 @@ TEST(HostileContent, HugeSingleLine) {
     NullProgress progress;
     const PassResult result = RunDedupPass(dir / "in.txt", DedupMode::DropWithOriginal, progress);
     EXPECT_EQ(result.lines, 1u);
-    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == line + "\r\n");
+    EXPECT_TRUE(ReadFile(dir / "in_out.txt") == line + "\n");
 }
 
 TEST(HostileContent, TenMillionEmptyLines) {

@@ -146,14 +146,15 @@ TEST(LongLine, WrittenWholeBeyondTwoGibibytes) {
     EXPECT_EQ(result.written, 3u);
     const uint64_t longLength = 2 + letters;
     std::ifstream out(dir / "list_out.txt", std::ios::binary | std::ios::ate);
-    ASSERT_EQ(static_cast<uint64_t>(out.tellg()), 5 + longLength + 2 + 5);
-    std::string head(8, '\0'), tail(8, '\0');
+    // Its lines end in LF, as the input's first one does.
+    ASSERT_EQ(static_cast<uint64_t>(out.tellg()), 4 + longLength + 1 + 4);
+    std::string head(7, '\0'), tail(6, '\0');
     out.seekg(0);
-    out.read(head.data(), 8);
-    out.seekg(static_cast<std::streamoff>(5 + longLength - 1));
-    out.read(tail.data(), 8);
-    EXPECT_EQ(head, "éa\r\néb");
-    EXPECT_EQ(tail, "b\r\néc\r\n");
+    out.read(head.data(), 7);
+    out.seekg(static_cast<std::streamoff>(4 + longLength - 1));
+    out.read(tail.data(), 6);
+    EXPECT_EQ(head, "éa\néb");
+    EXPECT_EQ(tail, "b\néc\n");
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_P(OutputThroughLinkTest, WritesTheFileTheLinkLeadsToAndKeepsTheLink) {
         EXPECT_EQ(read, pointsTo(target));
     }
     if (*c.message == '\0') {
-        EXPECT_EQ(ReadFile(dir / c.written), "a\r\nb\r\n");
+        EXPECT_EQ(ReadFile(dir / c.written), "a\nb\n");
         std::vector<std::string> expected = before;
         if (std::find(expected.begin(), expected.end(), c.written) == expected.end())
             expected.push_back(c.written);
@@ -223,7 +223,7 @@ TEST(OutputThroughLink, AnotherUsersLinkInAStickyFolderIsRefused) {
 
     ASSERT_EQ(lchown((shared + "/list_out.txt").c_str(), 0, 0), 0);
     EXPECT_EQ(PassFailure(shared + "/list.txt"), "");
-    EXPECT_EQ(ReadFile(dir / "victim.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "a\nb\n");
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(PassRulesFilesTest, KeepOrderOnDiskBeyondItsMemoryGivesTheFilesOrder) {
         // Lines that share their first 40 bytes: the runs' order of bytes looks past them.
         const std::string line = "a line that shares its first forty bytes " + std::to_string(n);
         input += line + "\n";
-        expected += line + "\r\n";
+        expected += line + "\n";
     }
     input += input;  // every line twice: the second occurrences take no part
     for (const bool ignoreCase : {false, true}) {
@@ -209,6 +209,8 @@ TEST_F(PassRulesFilesTest, LineEndOutputPlaceAndEncodingOfCounts) {
     PassOptions wide;
     wide.rules.count = true;
     const std::string utf16(std::string("\xFF\xFE", 2) + std::string("b\0\n\0b\0\n\0", 8));
+    EXPECT_EQ(Run(utf16, wide), std::string("\xFF\xFE", 2) + std::string("2\0\t\0b\0\n\0", 8));
+    wide.lineEnd = LineEnd::CrLf;
     EXPECT_EQ(Run(utf16, wide), std::string("\xFF\xFE", 2) + std::string("2\0\t\0b\0\r\0\n\0", 10));
 }
 
@@ -223,7 +225,7 @@ TEST_F(PassRulesFilesTest, WhiteSpaceAsTheCharsetReadsIt) {
                   "b\na b\n",
                   koi8),
               "a\x9A"
-              "b\r\n");
+              "b\n");
 
     PassOptions utf8;
     utf8.rules.ignoreSpacing = true;
@@ -231,14 +233,14 @@ TEST_F(PassRulesFilesTest, WhiteSpaceAsTheCharsetReadsIt) {
                   "b\na b\n",
                   utf8)
                   .size(),
-              std::string("a b\r\na\xA0"
-                          "b\r\n")
+              std::string("a b\na\xA0"
+                          "b\n")
                   .size());
     EXPECT_EQ(Run("a\xC2\xA0"
                   "b\na b\n",
                   utf8),
               "a\xC2\xA0"
-              "b\r\n");
+              "b\n");
 }
 
 // In a multi-byte character set white space is read character by character: the
@@ -261,9 +263,9 @@ TEST_F(PassRulesFilesTest, WhiteSpaceOfMultiByteCharacterSets) {
         options.encoding = set.name;
         options.rules.ignoreSpacing = true;
         const std::string& space = set.space;
-        EXPECT_EQ(Run("a" + space + "b\na b\n", options), "a" + space + "b\r\n") << set.name;
+        EXPECT_EQ(Run("a" + space + "b\na b\n", options), "a" + space + "b\n") << set.name;
         EXPECT_EQ(Run(space + "a" + space + space + "\na\n", options),
-                  space + "a" + space + space + "\r\n")
+                  space + "a" + space + space + "\n")
             << set.name;
     }
     // Shift JIS 81 81 is one character and 40 is "@": no space stands between them.
@@ -305,10 +307,10 @@ TEST_F(PassRulesFilesTest, HeaderRows) {
     const struct {
         std::string input, expected;
     } cases[] = {
-        {"id\n", "id\r\n"},
-        {"id", "id\r\n"},
-        {"id\nid\nid\n", "id\r\nid\r\n"},
-        {"\nb\na\n", "\r\na\r\nb\r\n"},
+        {"id\n", "id\n"},
+        {"id", "id" + std::string(SystemLineEnd())},  // no line end of its own
+        {"id\nid\nid\n", "id\nid\n"},
+        {"\nb\na\n", "\na\nb\n"},
         {"", ""},
     };
     for (const auto& c : cases) {

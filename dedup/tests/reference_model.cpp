@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dedup/collation/line_collator.h"
+#include "dedup/pass_options.h"
 
 namespace dedup::reference {
 
@@ -103,6 +104,7 @@ std::string Encode(std::string_view utf8, const Mark& mark) {
 
 std::string SortedOutput(std::string_view buffer, const std::string& locale,
                          bool dropWithOriginal) {
+    const std::string lineEnd = LineEndOf(buffer);
     std::vector<std::string> lines = SplitLines(buffer);
     static std::map<std::string, std::unique_ptr<LineCollator>> collators;
     auto& slot = collators[locale];
@@ -117,12 +119,20 @@ std::string SortedOutput(std::string_view buffer, const std::string& locale,
         const bool repeatsBefore = i > 0 && lines[i - 1] == lines[i];
         const bool repeatsAfter = i + 1 < lines.size() && lines[i + 1] == lines[i];
         if (repeatsBefore || (dropWithOriginal && repeatsAfter)) continue;
-        output += lines[i] + "\r\n";
+        output += lines[i] + lineEnd;
     }
     return output;
 }
 
 }  // namespace
+
+std::string LineEndOf(std::string_view text) {
+    for (size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+        if (text[i] == '\n') return "\n";
+        if (text[i] == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? "\r\n" : "\r";
+    }
+    return SystemLineEnd();
+}
 
 std::string ExpectedOutput(std::string_view buffer, const char* locale, bool dropWithOriginal) {
     for (const Mark& mark : kMarks) {

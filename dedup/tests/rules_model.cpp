@@ -48,9 +48,10 @@ std::string FoldSpacing(const std::string& line) {
 
 std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const LineRules& rules) {
     std::vector<std::string> lines = SplitLines(input);
+    const std::string lineEnd = LineEndOf(input);
     std::string out;  // the header as it stood, an empty one too
     if (rules.header && !lines.empty()) {
-        out = lines.front() + "\r\n";
+        out = lines.front() + lineEnd;
         lines.erase(lines.begin());
     }
     LineCollator collator(UserCollationLocaleName());
@@ -84,7 +85,7 @@ std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const 
         if (mode == DedupMode::DropWithOriginal && group.count != 1) continue;
         if (mode == DedupMode::OnlyRepeated && group.count == 1) continue;
         if (rules.count) out += std::to_string(group.count) + "\t";
-        out += group.first + "\r\n";
+        out += group.first + lineEnd;
     }
     return out;
 }

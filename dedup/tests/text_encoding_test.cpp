@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dedup/dedup_pass.h"
 #include "dedup/encoding/text_end.h"
+#include "dedup/encoding/text_input.h"
 #include "dedup/encoding/wide_decoder.h"
 #include "test_files.h"
 
@@ -118,16 +120,20 @@ TEST_P(MarkedTextTest, FirstLineRepeatsLaterInBothModes) {
 TEST_P(MarkedTextTest, CharactersBeyondTheBasicPlaneAndTheEndOfText) {
     // A pair of surrogates is one character; U+0000 ends the text.
     EXPECT_EQ(Run(U"b😀\na\nb😀\n" + std::u32string(1, U'\0') + U"c\n", DedupMode::KeepOne),
-              Expected(U"a\r\nb😀\r\n"));
+              Expected(U"a\nb😀\n"));
 }
 
 // Lines longer than the pieces the output is encoded in, with characters across the cuts.
 TEST_P(MarkedTextTest, LongLinesOfWideCharacters) {
-    const std::u32string yo = U"a" + std::u32string(70000, U'ё');
+    std::u32string yo(70001, U'ё');
+    yo.front() = U'a';
     std::u32string smiles = U"b";
     for (int k = 0; k < 20000; ++k) smiles += U"😀";
+    // Made without adding strings up, where GCC 12 sees a false overlap.
+    std::u32string expected = yo;
+    expected.append(U"\n").append(smiles).append(U"\n");
     EXPECT_EQ(Run(smiles + U"\n" + yo + U"\n" + yo + U"\n", DedupMode::KeepOne),
-              Expected(yo + U"\r\n" + smiles + U"\r\n"));
+              Expected(expected));
 }
 
 TEST_P(MarkedTextTest, AMarkAloneGivesTheMarkAlone) {
@@ -169,20 +175,60 @@ TEST_P(BrokenWideTextTest, ReadsWhatIsNoCharacterAsReplacement) {
 const std::u32string kHigh(1, char32_t{0xD800}), kLow(1, char32_t{0xDC00});
 
 const auto Le = [](const std::u32string& text) { return Encode(text, TextEncoding::Utf16Le); };
+// The system's line end, for a text without one of its own.
+const std::u32string kOwnEnd(SystemLineEnd(), SystemLineEnd() + std::strlen(SystemLineEnd()));
 const auto Le32 = [](const std::u32string& text) { return Encode(text, TextEncoding::Utf32Le); };
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenWideTextTest,
     ::testing::Values(
         // A last byte of a unit alone.
-        BrokenCase{"OddByteAtTheEnd", Le(U"b\na") + "x", Le(U"a\uFFFD\r\nb\r\n")},
+        BrokenCase{"OddByteAtTheEnd", Le(U"b\na") + "x", Le(U"a\uFFFD\nb\n")},
         // Units that pair with nothing; both lines read alike, so they are one.
-        BrokenCase{"UnpairedHighSurrogate", Le(U"x" + kHigh + U"\nx" + kHigh), Le(U"x\uFFFD\r\n")},
-        BrokenCase{"UnpairedLowSurrogate", Le(kLow + U"x\n" + kLow + U"x\n"), Le(U"\uFFFDx\r\n")},
+        BrokenCase{"UnpairedHighSurrogate", Le(U"x" + kHigh + U"\nx" + kHigh), Le(U"x\uFFFD\n")},
+        BrokenCase{"UnpairedLowSurrogate", Le(kLow + U"x\n" + kLow + U"x\n"), Le(U"\uFFFDx\n")},
         BrokenCase{"Utf32BeyondUnicode", std::string("\0\0\x11\0\n\0\0\0\0\0\x11\0", 12),
-                   Le32(U"\uFFFD\r\n")},
-        BrokenCase{"Utf32TwoBytesLeft", "bc", Le32(U"\uFFFD\r\n")}),
+                   Le32(U"\uFFFD\n")},
+        BrokenCase{"Utf32TwoBytesLeft", "bc", Le32(U"\uFFFD" + kOwnEnd)}),
     [](const auto& info) { return info.param.name; });
+
+// The first line end is found however the text is read in pieces, a CR LF cut in two too,
+// in wide text as in bytes; before the text ends, a CR last may still be a CR LF's.
+TEST(TextInputTest, FindsTheFirstLineEndInPiecesOfAnySize) {
+    const struct {
+        std::string content, lineEnd;
+    } cases[] = {
+        {"abc\r\nd\re\n", "\r\n"},
+        {"abc\rd\r\n", "\r"},
+        {"abc\nd\r\n", "\n"},
+        {"abc\r", "\r"},
+        {"abc", ""},
+        {std::string("ab\0\r\n", 5), ""},
+        {"\xFF\xFE" + Le(U"ab\r\nc\n"), "\r\n"},
+        {Encode(U"ab\rc\n", TextEncoding::Utf32Be), "\r"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        WriteFile(dir / "list.txt", c.content);
+        for (size_t piece = 1; piece <= 5; ++piece) {
+            InputFile file(dir / "list.txt");
+            TextInput input(file);
+            std::string read(piece, '\0');
+            while (input.Read(read.data(), piece) != 0) {
+            }
+            EXPECT_EQ(input.FirstLineEnd(), c.lineEnd) << "pieces of " << piece;
+        }
+    }
+    // Read up to a CR, not beyond: none yet but that CR.
+    WriteFile(dir / "list.txt", "ab\r\n");
+    InputFile file(dir / "list.txt");
+    TextInput input(file);
+    char start[3];
+    ASSERT_EQ(input.Read(start, 3), 3u);
+    EXPECT_EQ(input.FirstLineEnd(), "\r");
+    ASSERT_EQ(input.Read(start, 3), 1u);
+    EXPECT_EQ(input.FirstLineEnd(), "\r\n");
+}
 
 // Pieces of any length give the text that the whole gives.
 TEST(WideDecoderTest, PiecesCutAnywhereDecodeAsTheWhole) {
@@ -224,7 +270,7 @@ TEST(MarkedTextOrder, Utf16OnDiskKeepsToASmallBudget) {
     EXPECT_TRUE(utf16.external);
     EXPECT_GE(utf16.runs * 2, utf8.runs);
     std::u32string expected;
-    for (char32_t c = U'a'; c <= U'z'; ++c) expected += U"line " + std::u32string(1, c) + U"\r\n";
+    for (char32_t c = U'a'; c <= U'z'; ++c) expected += U"line " + std::u32string(1, c) + U"\n";
     EXPECT_EQ(ReadFile(dir / "utf16_out.txt"), kLe + Le(expected));
 }
 
@@ -283,8 +329,7 @@ TEST(MarkedTextOrder, Utf16SortsByTheLocaleWhateverItsCharsetInMemoryAndOnDisk) 
     // Each word with 0 to 6 ё after it, once (the order itself is the word lists' test).
     const std::string& reference = outputs[1][0];
     size_t lines = 0;
-    for (size_t at = 0; (at = reference.find(Le(U"\r\n"), at)) != std::string::npos; at += 4)
-        ++lines;
+    for (size_t at = 0; (at = reference.find(Le(U"\n"), at)) != std::string::npos; at += 2) ++lines;
     EXPECT_EQ(lines, 35u);
     EXPECT_EQ(reference.substr(0, 2), kLe);
     EXPECT_EQ(outputs[0][0], reference);
@@ -317,18 +362,18 @@ TEST(NamedEncoding, ReadsTextWithoutAMarkInTheNamedEncoding) {
     const auto run = [&](const std::string& content, const char* encoding) {
         return OutputWithEncoding(dir, content, encoding);
     };
-    EXPECT_EQ(run(Le(U"b\na\nb\n"), "UTF-16LE"), Le(U"a\r\nb\r\n"));
+    EXPECT_EQ(run(Le(U"b\na\nb\n"), "UTF-16LE"), Le(U"a\nb\n"));
     EXPECT_EQ(run(Encode(U"b\na\n", TextEncoding::Utf32Be), "utf-32be"),
-              Encode(U"a\r\nb\r\n", TextEncoding::Utf32Be));
+              Encode(U"a\nb\n", TextEncoding::Utf32Be));
     EXPECT_EQ(run("\xEF\xBB\xBF"
                   "b\na\n",
                   "UTF-16LE"),
               "\xEF\xBB\xBF"
-              "a\r\nb\r\n");
+              "a\nb\n");
 
     // KOI8-R: я is 0xD1, Я 0xF1, а 0xC1 — read as CP1252 they would sort as Ñ, ñ, Á.
     if (!IsKnownEncoding("KOI8-R")) GTEST_SKIP() << "no KOI8-R converter here";
-    EXPECT_EQ(run("\xD1\n\xC1\nzebra\n\xF1\n", "KOI8-R"), "zebra\r\n\xC1\r\n\xD1\r\n\xF1\r\n");
+    EXPECT_EQ(run("\xD1\n\xC1\nzebra\n\xF1\n", "KOI8-R"), "zebra\n\xC1\n\xD1\n\xF1\n");
 }
 
 TEST(NamedEncoding, KnowsWideNamesAndThePlatformsCharacterSets) {
@@ -423,11 +468,12 @@ TEST(UnmarkedWideText, ReadsAsWithTheEncodingNamed) {
                                                                       : "UTF-32BE";
         const std::string content = Encode(text, encoding);
         const std::string expected = run(content, named.c_str());
-        ASSERT_EQ(expected.find(Encode(U"груша\r\n", encoding)), 0u) << named;
+        ASSERT_EQ(expected.find(Encode(U"груша\n", encoding)), 0u) << named;
         EXPECT_TRUE(run(content, "") == expected) << named;
     }
     // Named as bytes: the text ends at its first zero byte, after "p".
-    EXPECT_EQ(run(Encode(U"pear\napple\n", TextEncoding::Utf16Le), "UTF-8"), "p\r\n");
+    EXPECT_EQ(run(Encode(U"pear\napple\n", TextEncoding::Utf16Le), "UTF-8"),
+              "p" + std::string(SystemLineEnd()));
 }
 
 // A NUL ends the text wherever it stands: the pass says where, and how much of the file is
@@ -446,18 +492,18 @@ void PrintTo(const NulCase& c, std::ostream* os) {
 }
 
 const NulCase kNulCases[] = {
-    {"Bytes", std::string("alpha\nbeta\0gamma\ndelta\n", 23), "", "alpha\r\nbeta\r\n", 10, 12},
-    {"BytesNulLast", std::string("b\na\n\0", 5), "", "a\r\nb\r\n", 4, 0},
+    {"Bytes", std::string("alpha\nbeta\0gamma\ndelta\n", 23), "", "alpha\nbeta\n", 10, 12},
+    {"BytesNulLast", std::string("b\na\n\0", 5), "", "a\nb\n", 4, 0},
     {"BytesNulFirst", std::string("\0a\n", 3), "", "", 0, 2},
-    {"NoNul", "b\na\n", "", "a\r\nb\r\n", std::nullopt, 0},
+    {"NoNul", "b\na\n", "", "a\nb\n", std::nullopt, 0},
     {"Utf16LeMarked",
      "\xFF\xFE" + Encode(U"b\na\n", TextEncoding::Utf16Le) + std::string(2, '\0') +
          Encode(U"c\n", TextEncoding::Utf16Le),
-     "", "\xFF\xFE" + Encode(U"a\r\nb\r\n", TextEncoding::Utf16Le), 10, 4},
+     "", "\xFF\xFE" + Encode(U"a\nb\n", TextEncoding::Utf16Le), 10, 4},
     {"Utf32BeNamed", Encode(U"b\na\n", TextEncoding::Utf32Be) + std::string(4, '\0') + "abc",
-     "UTF-32BE", Encode(U"a\r\nb\r\n", TextEncoding::Utf32Be), 16, 3},
+     "UTF-32BE", Encode(U"a\nb\n", TextEncoding::Utf32Be), 16, 3},
     {"Utf16NoNul", Encode(U"\u0444\nb\n", TextEncoding::Utf16Be), "UTF-16BE",
-     Encode(U"b\r\n\u0444\r\n", TextEncoding::Utf16Be), std::nullopt, 0},
+     Encode(U"b\n\u0444\n", TextEncoding::Utf16Be), std::nullopt, 0},
 };
 
 class NulTest : public ::testing::TestWithParam<NulCase> {};

@@ -98,7 +98,7 @@ TEST(WindowsOutput, ReplacesAnEarlierOutputWhole) {
     WriteFile(dir / "in.txt", "b\na\nb\n");
     WriteFile(dir / "in_out.txt", "an earlier output, longer than the new one\r\n");
     EXPECT_EQ(PassFailure(dir / "in.txt"), "");
-    EXPECT_EQ(ReadFile(dir / "in_out.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(ReadFile(dir / "in_out.txt"), "a\nb\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.txt", "in_out.txt"}));
 }
 

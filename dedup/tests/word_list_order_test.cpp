@@ -178,7 +178,7 @@ std::string ExpectedOutput(const WordListCase& c, std::vector<std::string> lines
         const bool before = i > 0 && keyed[i - 1].second == line;
         const bool after = i + 1 < keyed.size() && keyed[i + 1].second == line;
         if (before || (drop && after)) continue;
-        output += line + "\r\n";
+        output += line + "\n";  // as the list's lines end
     }
     return output;
 }

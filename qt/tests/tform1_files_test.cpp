@@ -127,8 +127,8 @@ private slots:
         QVERIFY(form_->RunFiles(files));
         QVERIFY(!form_->Button1->isEnabled());
         QVERIFY(WaitForPassEnd(form_));
-        QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("apple\r\npear\r\n"));
-        QCOMPARE(ReadAll(dir_.filePath("b_out.txt")), QByteArray("Fig\r\nfig\r\n"));
+        QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("apple\npear\n"));
+        QCOMPARE(ReadAll(dir_.filePath("b_out.txt")), QByteArray("Fig\nfig\n"));
         QCOMPARE(form_->ProgressBar1->maximum(), kSteps);
         QCOMPARE(form_->ProgressBar1->value(), kSteps);
         QVERIFY(form_->Button1->isEnabled());
@@ -147,7 +147,7 @@ private slots:
         BoxWatch boxes;
         QVERIFY(form_->RunFiles({Native(dir_.filePath("good.txt")), Native(missing)}));
         QVERIFY(WaitForPassEnd(form_));
-        QCOMPARE(ReadAll(dir_.filePath("good_out.txt")), QByteArray("a\r\nb\r\n"));
+        QCOMPARE(ReadAll(dir_.filePath("good_out.txt")), QByteArray("a\nb\n"));
         QTRY_COMPARE(boxes.texts,
                      QStringList{"Cannot open file " + missing + ": No such file or directory."});
         QCOMPARE(boxes.caption, QString("Nembrel"));
@@ -172,8 +172,8 @@ private slots:
         QVERIFY(answers.moveAccepted);
         QVERIFY(answers.dropAccepted);
         QVERIFY(WaitForPassEnd(form_));
-        QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("y\r\n"));
-        QCOMPARE(ReadAll(dir_.filePath("b_out.txt")), QByteArray("p\r\n"));
+        QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("y\n"));
+        QCOMPARE(ReadAll(dir_.filePath("b_out.txt")), QByteArray("p\n"));
         QCOMPARE(ReadAll(dir_.filePath("c_out.txt")), QByteArray(""));
         QCOMPARE(form_->ProgressBar1->value(), kSteps);
         QVERIFY(form_->CheckBox1->isChecked());
@@ -191,7 +191,7 @@ private slots:
         const auto data = Drag({folder, dir_.filePath("a.txt"), missing});
         QVERIFY(DragOnto(form_, data.get(), true).dropAccepted);
         QVERIFY(WaitForPassEnd(form_));
-        QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("a\r\nb\r\n"));
+        QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("a\nb\n"));
         QTRY_COMPARE(boxes.texts.size(), 1);
         QCOMPARE(boxes.texts.front(), "2 files were not written:\n\n" + folder +
                                           "\nCannot open file " + folder + ": Is a directory.\n\n" +
@@ -334,8 +334,8 @@ private slots:
             // The source may hear of the drop before the window has served it.
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir_.filePath("b_out.txt")), 10000);
             QVERIFY(WaitForPassEnd(form_));
-            QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("a\r\nb\r\n"));
-            QCOMPARE(ReadAll(dir_.filePath("b_out.txt")), QByteArray("x\r\ny\r\n"));
+            QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("a\nb\n"));
+            QCOMPARE(ReadAll(dir_.filePath("b_out.txt")), QByteArray("x\ny\n"));
         }
         source.kill();
         source.waitForFinished();

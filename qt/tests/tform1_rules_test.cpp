@@ -194,7 +194,7 @@ private slots:
         header->trigger();
         passes.Release();
         QVERIFY(WaitForPassEnd(form_));
-        QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), QByteArray("a\r\nb\r\ntitle\r\n"));
+        QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), QByteArray("a\nb\ntitle\n"));
 
         RunOn(input, "files");
         QCOMPARE(passes.Options().size(), size_t{2});
@@ -213,20 +213,20 @@ private slots:
         for (const char* how : {"dialog", "files"}) {
             QTest::addRow("%s keep order", how)
                 << 0 << false << QByteArray("pear\napple\npear\nfig\n")
-                << QByteArray("apple\r\nfig\r\npear\r\n") << QByteArray("pear\r\napple\r\nfig\r\n");
-            QTest::addRow("%s header", how) << 3 << false << QByteArray("name\nzeta\nalpha\nzeta\n")
-                                            << QByteArray("alpha\r\nname\r\nzeta\r\n")
-                                            << QByteArray("name\r\nalpha\r\nzeta\r\n");
+                << QByteArray("apple\nfig\npear\n") << QByteArray("pear\napple\nfig\n");
+            QTest::addRow("%s header", how)
+                << 3 << false << QByteArray("name\nzeta\nalpha\nzeta\n")
+                << QByteArray("alpha\nname\nzeta\n") << QByteArray("name\nalpha\nzeta\n");
             QTest::addRow("%s header, check box", how)
                 << 3 << true << QByteArray("name\nzeta\nalpha\nzeta\n")
-                << QByteArray("alpha\r\nname\r\n") << QByteArray("name\r\nalpha\r\n");
+                << QByteArray("alpha\nname\n") << QByteArray("name\nalpha\n");
         }
         QTest::newRow("dialog ignore case")
             << 1 << false << QByteArray("fig\nApple\nFIG\napple\n")
-            << QByteArray("Apple\r\napple\r\nFIG\r\nfig\r\n") << QByteArray("Apple\r\nfig\r\n");
+            << QByteArray("Apple\napple\nFIG\nfig\n") << QByteArray("Apple\nfig\n");
         QTest::newRow("dialog ignore spacing")
-            << 2 << false << QByteArray("a  b\nc\n a b\t\n")
-            << QByteArray(" a b\t\r\na  b\r\nc\r\n") << QByteArray("a  b\r\nc\r\n");
+            << 2 << false << QByteArray("a  b\nc\n a b\t\n") << QByteArray(" a b\t\na  b\nc\n")
+            << QByteArray("a  b\nc\n");
     }
     void itemChangesOutput() {
         QFETCH(int, index);

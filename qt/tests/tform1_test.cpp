@@ -145,8 +145,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QByteArray>("expected");
-        const QByteArray keepOne = "apple\r\nfig\r\npear\r\nplum\r\n";
-        const QByteArray dropWithOriginal = "fig\r\nplum\r\n";
+        const QByteArray keepOne = "apple\nfig\npear\nplum\n";
+        const QByteArray dropWithOriginal = "fig\nplum\n";
         for (const char* how : {"button", "menu", "shortcut"}) {
             QTest::addRow("%s keep one", how) << how << false << keepOne;
             QTest::addRow("%s drop with original", how) << how << true << dropWithOriginal;
@@ -249,7 +249,7 @@ private slots:
         ChooseInDialog(input);
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QVERIFY(WaitForPassEnd(form_));
-        QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), QByteArray("a\r\nb\r\n"));
+        QCOMPARE(ReadAll(dir_.filePath("list_out.txt")), QByteArray("a\nb\n"));
     }
 
     void errorBoxText_data() {

@@ -225,7 +225,7 @@ TEST(BatchJobTest, WithTheCorePassWhatIsNotAFileFailsAndLeavesNothing) {
     shell::BatchJob job(inputs, DedupMode::KeepOne, shell::CorePass);
     const shell::BatchOutcome outcome = job.Outcome();
 
-    EXPECT_EQ(ReadFile(dir / "b_out.txt"), "Apple\r\napple\r\npear\r\n");
+    EXPECT_EQ(ReadFile(dir / "b_out.txt"), "Apple\napple\npear\n");
     EXPECT_EQ(ReadFile(dir / "c_out.txt"), "x\r\n");
     EXPECT_EQ(outcome.written, (std::vector<std::string>{dir / "b.txt", dir / "c.txt"}));
     std::vector<std::string> messages;
@@ -283,11 +283,11 @@ TEST(BatchJobTest, AnOutputThatIsAlsoAnInputOrAnotherOutputIsRefused) {
         failed.emplace_back(failure.path, failure.message);
     EXPECT_EQ(failed, failures);
     EXPECT_EQ(ReadFile(dir / "x_out.txt"), "q\np\nq\n");
-    EXPECT_EQ(ReadFile(dir / "x_out_out.txt"), "p\r\nq\r\n");
-    EXPECT_EQ(ReadFile(dir / "a_out"), "c\r\nd\r\n");
+    EXPECT_EQ(ReadFile(dir / "x_out_out.txt"), "p\nq\n");
+    EXPECT_EQ(ReadFile(dir / "a_out"), "c\nd\n");
 #ifndef _WIN32
     EXPECT_EQ(ReadFile(dir / "z.txt"), "z\nz\n");
-    EXPECT_EQ(ReadFile(dir / "z_out.txt"), "z\r\n");
+    EXPECT_EQ(ReadFile(dir / "z_out.txt"), "z\n");
 #endif
 }
 

@@ -209,7 +209,7 @@ TEST_F(DroppedFilesTest, TwoDroppedFilesAreBothWritten) {
     ASSERT_TRUE(PumpUntil([&] { return form_->IsRunning(); }));
     ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
     EXPECT_EQ(ReadFile(dir_ / "a_out.txt"), "apple\r\npear\r\n");
-    EXPECT_EQ(ReadFile(dir_ / "b_out.txt"), "1\r\n2\r\n");
+    EXPECT_EQ(ReadFile(dir_ / "b_out.txt"), "1\n2\n");
 }
 
 TEST_F(DroppedFilesTest, ADropWhileAPassRunsIsNotTaken) {

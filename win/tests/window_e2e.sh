@@ -100,7 +100,7 @@ wine "$exe" "$(winepath -w "$work/named one.txt")" "$(winepath -w "$work/gone.tx
     </dev/null >/dev/null 2>&1 &
 pid=$!
 form=$(window '^Nembrel 1\.0')
-expect_file "$work/named one_out.txt" 'a\r\nb\r\n'
+expect_file "$work/named one_out.txt" 'a\nb\n'
 box=$(window '^Nembrel$')
 xdotool windowactivate --sync "$box" key Return
 [ ! -e "$work/gone_out.txt" ] || fail "the missing file left gone_out.txt"

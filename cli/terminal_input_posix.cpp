@@ -1,0 +1,11 @@
+#include <unistd.h>
+
+#include "cli/terminal_input.h"
+
+namespace cli {
+
+bool InputIsTerminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
+
+}  // namespace cli
