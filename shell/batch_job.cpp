@@ -99,18 +99,20 @@ void BatchJob::RunAll(dedup::DedupMode mode, dedup::Progress& sink) {
             break;
         }
         std::exception_ptr failure;
+        dedup::PassResult result;
         try {
             if (facts[i].kind == InputKind::Folder)
                 throw dedup::EFOpenError(dedup::messages::InputIsFolder(path));
             if (facts[i].kind == InputKind::Other)
                 throw dedup::EFOpenError(dedup::messages::InputIsNotAFile(path));
             if (!clashes[i].empty()) throw dedup::EFCreateError(clashes[i]);
-            pass_(path, mode, progress);
+            result = pass_(path, mode, progress);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!failure) {
             outcome_.written.push_back(path);
+            outcome_.results.push_back(std::move(result));
             progress.EndFile();
         } else if (const std::optional<std::string> message = FailureMessage(failure)) {
             outcome_.failures.push_back({path, *message});

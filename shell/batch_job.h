@@ -29,10 +29,12 @@ struct FileFailure {
     std::string message;  // as FailureMessage gives it, before ErrorBoxText
 };
 
-// How a batch ended: the inputs whose output was written, and those that failed, each in
-// the batch's order. Files after a stop are in neither.
+// How a batch ended: the inputs whose output was written, with what each pass did (its
+// output's name and figures; results[i] is written[i]'s), and those that failed, each in the
+// batch's order. Files after a stop are in neither.
 struct BatchOutcome {
     std::vector<std::string> written;
+    std::vector<dedup::PassResult> results;
     std::vector<FileFailure> failures;
     bool stopped = false;
 };
