@@ -37,7 +37,7 @@ enum : int {
     kN2 = 202,
     kN4 = 204,
     kN6 = 206,
-    kN12 = 212,
+    kN12 = 207,
     kFirstRuleItem = 210,  // one id for each of shell::kRuleItems, in their order
 };
 constexpr UINT_PTR kRefreshTimer = 1;
