@@ -44,6 +44,13 @@ constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMilliseconds = 15;
 constexpr int kIconResource = 1;
 
+// The window's font, an 8-point MS Sans Serif at 96 pixels per inch, at a pixel size.
+HFONT FontOfPixels(int pixels) {
+    return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, PassFor passFor, std::wstring settingsKey,
@@ -168,6 +175,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
             job_.reset();
             if (accelerators_) DestroyAcceleratorTable(accelerators_);
             if (font_) DeleteObject(font_);
+            if (checkBoxFont_) DeleteObject(checkBoxFont_);
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
@@ -181,9 +189,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
 
 void MainWindow::CreateControls() {
     // The layout was made for an 8-point MS Sans Serif at 96 pixels per inch.
-    font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    font_ = FontOfPixels(11);
     const auto control = [&](const wchar_t* className, std::string_view text, DWORD style, int id,
                              const shell::ControlPlace& at) {
         HWND child =
@@ -201,6 +207,7 @@ void MainWindow::CreateControls() {
     SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
     CheckBox1 = control(L"BUTTON", shell::kCheckBoxCaption.In(language_),
                         WS_TABSTOP | BS_AUTOCHECKBOX, kCheckBox1, shell::kCheckBoxPlace);
+    FitCheckBoxCaption();
     // Cut off with an ellipsis where it is too long: the output's name comes first.
     ResultLine1 =
         control(L"STATIC", "",
@@ -215,6 +222,41 @@ void MainWindow::CreateControls() {
     ShowRules();
     SetFocus(Button1);
     DragAcceptFiles(window_, TRUE);
+}
+
+namespace {
+
+// The width a check box leaves its caption: its own less the box and the gap after it.
+int CheckBoxCaptionRoom(HWND checkBox) {
+    RECT place{};
+    GetClientRect(checkBox, &place);
+    return place.right - GetSystemMetrics(SM_CXMENUCHECK) - 6;
+}
+
+int CaptionWidth(HWND control, HFONT font) {
+    std::wstring text(GetWindowTextLengthW(control) + 1, L'\0');
+    text.resize(GetWindowTextW(control, text.data(), static_cast<int>(text.size())));
+    HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+}  // namespace
+
+void MainWindow::FitCheckBoxCaption() {
+    constexpr int kSmallestPixelSize = 6;
+    const int room = CheckBoxCaptionRoom(CheckBox1);
+    if (CaptionWidth(CheckBox1, font_) <= room) return;
+    for (int size = 10; size >= kSmallestPixelSize; --size) {
+        if (checkBoxFont_) DeleteObject(checkBoxFont_);
+        checkBoxFont_ = FontOfPixels(size);
+        if (CaptionWidth(CheckBox1, checkBoxFont_) <= room) break;
+    }
+    SendMessageW(CheckBox1, WM_SETFONT, reinterpret_cast<WPARAM>(checkBoxFont_), FALSE);
 }
 
 void MainWindow::OnCommand(int id) {

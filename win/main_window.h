@@ -77,6 +77,9 @@ private:
     void ShowFigures(const shell::ProgressFigures& figures);
     void SetBusy(bool busy);
     void SetPassControlsEnabled(bool enabled);
+    // Gives the check box the largest pixel size, up to the window's, at which its caption
+    // fits beside the box; stops at a few pixels.
+    void FitCheckBoxCaption();
     void ShowResult(const shell::BatchOutcome& outcome);
     // Puts the rules in force on the bar's tooltip and the result's last line.
     void ShowRules();
@@ -97,6 +100,7 @@ private:
     HMENU MainMenu1 = nullptr;
     HACCEL accelerators_ = nullptr;
     HFONT font_ = nullptr;
+    HFONT checkBoxFont_ = nullptr;   // when the caption needs a smaller one
     std::vector<wchar_t> fileName_;  // the dialog offers the last file chosen
     std::unique_ptr<shell::BatchJob> job_;
     dedup::LineRules passRules_;  // the rules of the pass that runs

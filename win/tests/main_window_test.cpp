@@ -561,6 +561,18 @@ TEST_P(CaptionsTest, EveryCaptionInTheWindowsLanguage) {
     const auto wide = [](const std::string& text) { return dedup::windows::Widen(text); };
     EXPECT_EQ(TextOf(ControlOf(form_, kButton1Id)), wide(c.controls[0]));
     EXPECT_EQ(TextOf(ControlOf(form_, kCheckBox1Id)), wide(c.controls[1]));
+    // The caption fits beside the box, in a smaller font where it must.
+    const HWND checkBox = ControlOf(form_, kCheckBox1Id);
+    const std::wstring caption = TextOf(checkBox);
+    HDC dc = GetDC(checkBox);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(checkBox, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(checkBox, dc);
+    EXPECT_LE(size.cx, 177 - GetSystemMetrics(SM_CXMENUCHECK) - 6);
+    EXPECT_GT(size.cx, 100);
     const HMENU bar = GetMenu(form_->Handle());
     for (size_t i = 0; i < c.menuBar.size(); ++i)
         EXPECT_EQ(MenuText(bar, int(i)), wide(c.menuBar[i])) << "menu " << i;
