@@ -219,6 +219,7 @@ void MainWindow::CreateControls() {
                                 nullptr, instance_, nullptr);
     // Several lines: the result's details, then the rules.
     SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, 600);
+    SendMessageW(toolTips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     ShowRules();
     SetFocus(Button1);
     DragAcceptFiles(window_, TRUE);
