@@ -231,7 +231,7 @@ void TForm1::OnPassFinished(const shell::BatchOutcome& outcome) {
     ProgressBar1->hide();
     ResultLine1->show();
     ShowRules();
-    ShowBatchFailures(this, outcome);
+    ShowBatchFailures(this, outcome, language_);
 }
 
 void TForm1::ShowRules() {

@@ -132,11 +132,13 @@ BatchOutcome BatchJob::Outcome() {
     return std::move(outcome_);
 }
 
-std::optional<std::string> BatchFailureText(const BatchOutcome& outcome) {
+std::optional<std::string> BatchFailureText(const BatchOutcome& outcome, Language language) {
     const std::vector<FileFailure>& failures = outcome.failures;
     if (failures.empty()) return std::nullopt;
     if (failures.size() == 1) return ErrorBoxText(failures.front().message);
-    std::string text = std::to_string(failures.size()) + " files were not written:";
+    const std::string count = std::to_string(failures.size());
+    std::string text = language == Language::Russian ? "Не записаны файлы (" + count + "):"
+                                                     : count + " files were not written:";
     for (const FileFailure& failure : failures) {
         text.append("\n\n").append(failure.path);
         if (!failure.message.empty()) text.append("\n").append(ErrorBoxText(failure.message));

@@ -21,6 +21,7 @@
 #include "dedup/dedup_pass.h"
 #include "pass_job.h"
 #include "shared_progress.h"
+#include "window_texts.h"
 
 namespace shell {
 
@@ -106,7 +107,9 @@ private:
 
 // The error box's text for a batch's failures, or nothing when none failed. One failure
 // reads as that file's failure alone would (ErrorBoxText of its message); several are
-// listed, each file's path over its message (ErrorBoxText of each).
-std::optional<std::string> BatchFailureText(const BatchOutcome& outcome);
+// listed under a line in the window's language ("3 files were not written:"), each file's
+// path over its message (ErrorBoxText of each; the core's messages stay English).
+std::optional<std::string> BatchFailureText(const BatchOutcome& outcome,
+                                            Language language = Language::English);
 
 }  // namespace shell

@@ -382,7 +382,7 @@ void MainWindow::OnTimer() {
         return;
     }
     ShowResult(outcome);
-    ShowBatchFailures(window_, outcome);
+    ShowBatchFailures(window_, outcome, language_);
 }
 
 void MainWindow::ShowResult(const shell::BatchOutcome& outcome) {

@@ -183,8 +183,9 @@ private slots:
         QCOMPARE(boxes.texts, QStringList());
     }
 
-    // A folder and a missing file among the dropped ones: the others are written, and one
-    // box lists both failures, each with its message.
+    // A folder and a missing file among the dropped ones: the others are written, one box
+    // lists both failures, each with its message (the line over them in the window's
+    // Russian), and the result line counts the files written and failed.
     void dropWithFailuresShowsOneBoxListingThem() {
         QVERIFY(WriteAll(dir_.filePath("a.txt"), "b\na\n"));
         QVERIFY(QDir(dir_.path()).mkdir("folder"));
@@ -195,10 +196,12 @@ private slots:
         QVERIFY(WaitForPassEnd(form_));
         QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("a\r\nb\r\n"));
         QTRY_COMPARE(boxes.texts.size(), 1);
-        QCOMPARE(boxes.texts.front(), "2 files were not written:\n\n" + folder +
+        QCOMPARE(boxes.texts.front(), QString::fromUtf8("Не записаны файлы (2):\n\n") + folder +
                                           "\nCannot open file " + folder + ": Is a directory.\n\n" +
                                           missing + "\nCannot open file " + missing +
                                           ": No such file or directory.");
+        QCOMPARE(form_->ResultLine1->text(),
+                 QString::fromUtf8("Готово: записано файлов 1, с ошибкой 2"));
         QCOMPARE(FilesIn(dir_.path()), (QStringList{"a.txt", "a_out.txt"}));
         QCOMPARE(FilesIn(folder), QStringList());
     }

@@ -190,6 +190,29 @@ private slots:
         QVERIFY(WaitForPassEnd(form_.get()));
     }
 
+    // Several failures: the box's line over them in the window's language, the core's
+    // messages English.
+    void severalFailuresBox_data() {
+        QTest::addColumn<shell::Language>("language");
+        QTest::addColumn<QString>("lead");
+        QTest::newRow("ru") << kRussian << "Не записаны файлы (2):";
+        QTest::newRow("en") << kEnglish << "2 files were not written:";
+    }
+    void severalFailuresBox() {
+        QFETCH(shell::Language, language);
+        QFETCH(QString, lead);
+        OpenWindow(language);
+        BoxWatch watch;
+        QVERIFY(form_->RunFiles({Native(dir_.filePath("x.txt")), Native(dir_.filePath("y.txt"))}));
+        QVERIFY(WaitForPassEnd(form_.get()));
+        QTRY_COMPARE(watch.texts.size(), 1);
+        const QString x = dir_.filePath("x.txt"), y = dir_.filePath("y.txt");
+        QCOMPARE(watch.texts.front(), lead + "\n\n" + x + "\nCannot open file " + x +
+                                          ": No such file or directory.\n\n" + y +
+                                          "\nCannot open file " + y +
+                                          ": No such file or directory.");
+    }
+
     // The "Open the output's folder" key, and the item's place: after Open.
     void folderItemFromTheKey() {
         QVERIFY(WriteAll(dir_.filePath("a.txt"), "x\n"));
