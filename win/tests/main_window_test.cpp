@@ -11,6 +11,7 @@
 
 #include "main_window.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <shlobj.h>  // DROPFILES
@@ -686,6 +687,44 @@ TEST_P(ResultTest, TheResultLineSaysHowThePassEnded) {
                  MAKEWPARAM(GetMenuItemID(FileMenu(form_), kFolderItemPosition), 0), 0);
     EXPECT_EQ(shown, c.shown.empty() ? std::vector<std::string>{}
                                      : std::vector<std::string>{dir_ / c.shown});
+}
+
+// The tooltip the window shows over one of its controls.
+std::wstring ToolTipOf(const MainWindow* form, HWND control) {
+    HWND tips = nullptr;
+    while ((tips = FindWindowExW(nullptr, tips, TOOLTIPS_CLASSW, nullptr)) != nullptr) {
+        if (GetWindow(tips, GW_OWNER) == form->Handle()) break;
+    }
+    if (tips == nullptr) return L"<no tooltips>";
+    std::wstring text(1024, L'\0');
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text.data();
+    SendMessageW(tips, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+// The rules in force are on the bar's tooltip, follow the items, and end the result's
+// tooltip once a pass has ended.
+TEST_F(RuleItemsTest, TheRulesInForceAreOnTheTooltips) {
+    form_ = CreateForm(&NoPass, kEnglish);
+    ASSERT_NE(form_, nullptr);
+    const HWND bar = ControlOf(form_, kProgressBar1Id);
+    EXPECT_EQ(ToolTipOf(form_, bar), L"Rules: none");
+    Choose(form_, 0);
+    Choose(form_, 1);
+    EXPECT_EQ(ToolTipOf(form_, bar), L"Rules: Keep line order, Ignore case");
+    ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
+    ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
+    EXPECT_EQ(ToolTipOf(form_, ControlOf(form_, kResultLine1Id)),
+              dedup::windows::Widen("Done\n" + (dir_ / "list_out.txt") +
+                                    ": read 0, distinct 0, written 0\n"
+                                    "Rules: Keep line order, Ignore case"));
+    Choose(form_, 1);
+    EXPECT_EQ(ToolTipOf(form_, bar), L"Rules: Keep line order");
 }
 
 INSTANTIATE_TEST_SUITE_P(
