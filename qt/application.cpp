@@ -1,12 +1,14 @@
 #include "application.h"
 
 #include <QFont>
+#include <QLocale>
 #include <filesystem>
 #include <system_error>
 
 #include "error_box.h"
 #include "heap_release.h"
 #include "nembrel_version.h"
+#include "window_language.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Nembrel");
@@ -18,6 +20,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     setFont(font);
+    SetWindowLanguage(LanguageForUiLanguages(QLocale::system().uiLanguages()));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

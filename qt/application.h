@@ -1,7 +1,8 @@
 #pragma once
 // The application object. It is the one place where failures of event handlers end:
 // an exception that leaves a handler is shown in the error box, and the program goes
-// on. A silent abort is dropped without a box.
+// on. A silent abort is dropped without a box. It sets the windows' language from the user's
+// UI language (SetWindowLanguage).
 
 #include <QApplication>
 #include <exception>

@@ -24,8 +24,9 @@ void ShowFailure(QWidget* parent, const std::exception_ptr& failure) {
         ShowErrorBox(parent, QString::fromLocal8Bit(*message));
 }
 
-void ShowBatchFailures(QWidget* parent, const shell::BatchOutcome& outcome) {
+void ShowBatchFailures(QWidget* parent, const shell::BatchOutcome& outcome,
+                       shell::Language language) {
     // Paths and messages are in the system's 8-bit encoding, as a single failure's are.
-    if (const auto text = shell::BatchFailureText(outcome))
+    if (const auto text = shell::BatchFailureText(outcome, language))
         ShowErrorText(parent, QString::fromLocal8Bit(*text));
 }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "shell/batch_job.h"
+#include "shell/window_texts.h"
 
 class QWidget;
 
@@ -24,5 +25,6 @@ void ShowErrorText(QWidget* parent, const QString& text);
 void ShowFailure(QWidget* parent, const std::exception_ptr& failure);
 
 // Shows the failures of a batch in one error box: a single one exactly as ShowFailure shows
-// it, several listed (shell::BatchFailureText). No box when none failed.
-void ShowBatchFailures(QWidget* parent, const shell::BatchOutcome& outcome);
+// it, several listed (shell::BatchFailureText, in language). No box when none failed.
+void ShowBatchFailures(QWidget* parent, const shell::BatchOutcome& outcome,
+                       shell::Language language);

@@ -41,7 +41,10 @@ void PassRunner::Poll() {
     poll_.stop();
     const shell::BatchOutcome outcome = job_->Outcome();
     job_.reset();  // keep nothing of the pass
-    if (outcome.written.empty()) {
+    if (outcome.stopped) {
+        if (bar_->maximum() <= bar_->minimum()) bar_->setRange(0, 100);  // not busy
+        bar_->setValue(bar_->minimum());
+    } else if (outcome.written.empty()) {
         bar_->setRange(oldMin_, oldMax_);
         bar_->setValue(oldValue_);
     }

@@ -5,7 +5,7 @@
 // the end, which Finished reports on that thread. The bar shows the batch: busy until the
 // first pass has set its range, then its progress over all the files (at most one repaint
 // per pixel of fill); at the end, where the batch got to (full when it went through every
-// file); as it was before when no file was written (a failure or a stop of a single file).
+// file); empty after a stop; as it was before when a single file failed.
 // One batch at a time.
 
 #include <QObject>

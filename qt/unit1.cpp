@@ -24,11 +24,15 @@
 
 #include "caption_fit.h"
 #include "error_box.h"
+#include "file_manager.h"
 #include "heap_release.h"
 #include "nembrel_version.h"
 #include "pass_runner.h"
+#include "result_line.h"
 #include "shell/pass_job.h"
+#include "shell/result_text.h"
 #include "shell/window_texts.h"
+#include "window_language.h"
 
 TForm1* Form1 = nullptr;
 const char* const kFormCaption = shell::kFormCaption.data();
@@ -70,7 +74,10 @@ std::vector<std::string> DroppedFiles(const QMimeData* data) {
 TForm1::TForm1(QWidget* owner)
     : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                             Qt::WindowCloseButtonHint) {
+                             Qt::WindowCloseButtonHint),
+      ShowFile(&ShowInFileManager),
+      language_(WindowLanguage()) {
+    const auto in = [this](const shell::Text& text) { return Utf8(text.In(language_)); };
     setWindowTitle(Utf8(shell::kFormCaption));
     setWindowIcon(QIcon(":/nembrel.png"));
     setBackgroundRole(QPalette::Button);
@@ -83,7 +90,7 @@ TForm1::TForm1(QWidget* owner)
     const auto place = [](QWidget* control, const shell::ControlPlace& at) {
         control->setGeometry(at.left, at.top, at.width, at.height);
     };
-    Button1 = new QPushButton(Utf8(shell::kStartCaption), client);
+    Button1 = new QPushButton(in(shell::kStartCaption), client);
     Button1->setObjectName("Button1");
     place(Button1, shell::kButtonPlace);
     ProgressBar1 = new QProgressBar(client);
@@ -92,7 +99,11 @@ TForm1::TForm1(QWidget* owner)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    CheckBox1 = new QCheckBox(Utf8(shell::kCheckBoxCaption), client);
+    ResultLine1 = new ResultLine(client);
+    ResultLine1->setObjectName("ResultLine1");
+    place(ResultLine1, shell::kProgressBarPlace);
+    ResultLine1->hide();
+    CheckBox1 = new QCheckBox(in(shell::kCheckBoxCaption), client);
     CheckBox1->setObjectName("CheckBox1");
     place(CheckBox1, shell::kCheckBoxPlace);
     FitCheckBoxCaption(CheckBox1);
@@ -102,6 +113,7 @@ TForm1::TForm1(QWidget* owner)
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
+    OpenDialog1->setWindowTitle(in(shell::kOpenDialogTitle));
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
@@ -110,14 +122,18 @@ TForm1::TForm1(QWidget* owner)
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName("MainMenu1");
-    N1 = MainMenu1->addMenu(Utf8(shell::kFileMenuCaption));
+    N1 = MainMenu1->addMenu(in(shell::kFileMenuCaption));
     N1->setObjectName("N1");
-    N2 = N1->addAction(Utf8(shell::kOpenItemCaption));
+    N2 = N1->addAction(in(shell::kOpenItemCaption));
     N2->setObjectName("N2");
     N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N12 = N1->addAction(in(shell::kOpenFolderItemCaption));
+    N12->setObjectName("N12");
+    N12->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    N12->setEnabled(false);  // until a pass has written a file
     N3 = N1->addSeparator();
     N3->setObjectName("N3");
-    N4 = N1->addAction(Utf8(shell::kExitItemCaption));
+    N4 = N1->addAction(in(shell::kExitItemCaption));
     N4->setObjectName("N4");
     N7 = N1->addSeparator();
     N7->setObjectName("N7");
@@ -126,24 +142,26 @@ TForm1::TForm1(QWidget* owner)
     const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     for (size_t i = 0; i < shell::kRuleItems.size(); ++i) {
         const shell::RuleItem& rule = shell::kRuleItems[i];
-        QAction* item = N1->addAction(Utf8(rule.caption));
+        QAction* item = N1->addAction(in(rule.caption));
         item->setObjectName(QString("N%1").arg(8 + i));
         item->setCheckable(true);
         item->setChecked(settings.value(Utf8(rule.settingsKey), false).toBool());
         connect(item, &QAction::toggled, this, [key = Utf8(rule.settingsKey)](bool checked) {
             QSettings(kSettingsOrganisation, kSettingsApplication).setValue(key, checked);
         });
+        connect(item, &QAction::toggled, this, &TForm1::ShowRules);
         RuleItems[i] = item;
     }
-    N5 = MainMenu1->addMenu(Utf8(shell::kHelpMenuCaption));
+    N5 = MainMenu1->addMenu(in(shell::kHelpMenuCaption));
     N5->setObjectName("N5");
-    N6 = N5->addAction(Utf8(shell::kAboutItemCaption));
+    N6 = N5->addAction(in(shell::kAboutItemCaption));
     N6->setObjectName("N6");
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+    connect(N12, &QAction::triggered, this, &TForm1::N12Click);
     connect(PassRunner1, &PassRunner::Finished, this, &TForm1::OnPassFinished);
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stop, &QShortcut::activated, PassRunner1, &PassRunner::RequestStop);
@@ -151,6 +169,7 @@ TForm1::TForm1(QWidget* owner)
     setAcceptDrops(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(197, 123);
+    ShowRules();
     Button1->setFocus();
 }
 
@@ -169,8 +188,13 @@ bool TForm1::RunFiles(std::vector<std::string> inputPaths) {
     const dedup::DedupMode mode = shell::ModeForCheckBox(CheckBox1->isChecked());
     dedup::PassOptions options;
     options.rules = Rules();
+    passRules_ = options.rules;
     SetPassControlsEnabled(false);
+    N12->setEnabled(false);
+    ResultLine1->hide();
+    ProgressBar1->show();
     PassRunner1->Start(std::move(inputPaths), mode, std::move(options));
+    ShowRules();
     return true;
 }
 
@@ -196,7 +220,25 @@ void TForm1::OnPassFinished(const shell::BatchOutcome& outcome) {
         close();
         return;
     }
-    ShowBatchFailures(this, outcome);
+    // Paths are in the system's 8-bit encoding, the texts around them UTF-8: on Linux both
+    // are UTF-8.
+    const shell::ResultText result = shell::DescribeOutcome(outcome, language_);
+    ResultLine1->setText(QString::fromLocal8Bit(result.line));
+    resultDetails_ = QString::fromLocal8Bit(result.details);
+    const std::optional<std::string> output = shell::LastOutputWritten(outcome);
+    lastOutput_ = output ? QFile::decodeName(QByteArray::fromStdString(*output)) : QString();
+    N12->setEnabled(!lastOutput_.isEmpty());
+    ProgressBar1->hide();
+    ResultLine1->show();
+    ShowRules();
+    ShowBatchFailures(this, outcome, language_);
+}
+
+void TForm1::ShowRules() {
+    const dedup::LineRules rules = PassRunner1->IsRunning() ? passRules_ : Rules();
+    const QString text = QString::fromStdString(shell::DescribeRules(rules, language_));
+    ProgressBar1->setToolTip(text);
+    ResultLine1->setToolTip(resultDetails_.isEmpty() ? text : resultDetails_ + "\n" + text);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -241,5 +283,10 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N6Click() {
-    QMessageBox::about(this, Utf8(shell::kAboutItemCaption), Utf8(shell::kAboutText));
+    QMessageBox::about(this, Utf8(shell::kAboutItemCaption.In(language_)),
+                       Utf8(shell::kAboutText.In(language_)));
+}
+
+void TForm1::N12Click() {
+    if (!lastOutput_.isEmpty()) ShowFile(lastOutput_);
 }

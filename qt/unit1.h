@@ -7,6 +7,13 @@
 // drop is refused (the drag shows it cannot drop), and Escape stops the pass; closing the
 // window stops it and closes once it has ended. When the pass ends the controls come back,
 // the focus returns to Start, and the files that failed show in one error box.
+// Once a pass has ended, a result line (shell::DescribeOutcome) takes the bar's place until
+// the next pass: finished, stopped or failed, the output's name and figures, a batch's
+// counts; its tooltip holds the whole of it. After a stop the bar under it is empty. The bar's
+// tooltip, and the result's last line, name the rules in force (shell::DescribeRules).
+// "Open the output's folder" (Ctrl+Shift+O) shows the last output written in the file
+// manager; it is enabled once a pass has written a file, and not while one runs.
+// Every text is in the language the window was made in (WindowLanguage()).
 // The "Файл" menu ends, below a separator, with the rule items (shell::kRuleItems): check
 // items kept in the user's settings store, read when the window is made and written when
 // toggled. A pass runs with the rules they show when it starts; they stay enabled while it
@@ -15,12 +22,14 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dedup/dedup_pass.h"
 #include "shell/batch_job.h"
 #include "shell/rule_items.h"
+#include "shell/window_texts.h"
 
 class QAction;
 class QCheckBox;
@@ -35,6 +44,7 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class PassRunner;
+class ResultLine;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -52,9 +62,13 @@ public:
     QMenu* N5;
     QAction* N6;
     QAction* N7;
+    // Open the output's folder.
+    QAction* N12;
     // The rule items, in shell::kRuleItems' order.
     std::array<QAction*, shell::kRuleItems.size()> RuleItems;
     QProgressBar* ProgressBar1;
+    // How the last pass ended, in the bar's place while the window is idle.
+    ResultLine* ResultLine1;
     QCheckBox* CheckBox1;
     PassRunner* PassRunner1;
 
@@ -67,12 +81,20 @@ public:
     bool RunFiles(std::vector<std::string> inputPaths);
     // The rules the rule items show.
     dedup::LineRules Rules() const;
+    // What "Open the output's folder" does with the output's path: ShowInFileManager, or a
+    // stand-in.
+    std::function<void(const QString& path)> ShowFile;
+    // The language the window's texts are in.
+    shell::Language Language() const { return language_; }
+
     // Open: does what Start does.
     void N2Click();
     // Exit: closes the window (stopping a pass first).
     void N4Click();
     // About: shows the name, version and credit.
     void N6Click();
+    // Open the output's folder: shows the last output written.
+    void N12Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,8 +105,14 @@ protected:
 private:
     void SetPassControlsEnabled(bool enabled);
     void OnPassFinished(const shell::BatchOutcome& outcome);
+    // Puts the rules in force on the bar's tooltip and the result's last line.
+    void ShowRules();
 
+    const shell::Language language_;
     QString lastFileName_;
+    QString lastOutput_;          // the output the last pass wrote; empty when none
+    QString resultDetails_;       // the result's tooltip but for the rules
+    dedup::LineRules passRules_;  // the rules of the pass that runs
     bool closeWhenStopped_ = false;
 };
 

@@ -8,6 +8,8 @@ packages=(
     libicu-dev libxxhash-dev
     googletest libgtest-dev
     qt6-base-dev qt6-base-dev-tools
+    # Qt's own texts (the file dialog, the boxes' buttons) for the window in Russian.
+    qt6-translations-l10n
     fonts-liberation2 fonts-dejavu-core
     xvfb openbox xdotool
     # Real text for the order's tests: word lists of languages with expansions, accents,

@@ -99,18 +99,20 @@ void BatchJob::RunAll(dedup::DedupMode mode, dedup::Progress& sink) {
             break;
         }
         std::exception_ptr failure;
+        dedup::PassResult result;
         try {
             if (facts[i].kind == InputKind::Folder)
                 throw dedup::EFOpenError(dedup::messages::InputIsFolder(path));
             if (facts[i].kind == InputKind::Other)
                 throw dedup::EFOpenError(dedup::messages::InputIsNotAFile(path));
             if (!clashes[i].empty()) throw dedup::EFCreateError(clashes[i]);
-            pass_(path, mode, progress);
+            result = pass_(path, mode, progress);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!failure) {
             outcome_.written.push_back(path);
+            outcome_.results.push_back(std::move(result));
             progress.EndFile();
         } else if (const std::optional<std::string> message = FailureMessage(failure)) {
             outcome_.failures.push_back({path, *message});
@@ -130,11 +132,13 @@ BatchOutcome BatchJob::Outcome() {
     return std::move(outcome_);
 }
 
-std::optional<std::string> BatchFailureText(const BatchOutcome& outcome) {
+std::optional<std::string> BatchFailureText(const BatchOutcome& outcome, Language language) {
     const std::vector<FileFailure>& failures = outcome.failures;
     if (failures.empty()) return std::nullopt;
     if (failures.size() == 1) return ErrorBoxText(failures.front().message);
-    std::string text = std::to_string(failures.size()) + " files were not written:";
+    const std::string count = std::to_string(failures.size());
+    std::string text = language == Language::Russian ? "Не записаны файлы (" + count + "):"
+                                                     : count + " files were not written:";
     for (const FileFailure& failure : failures) {
         text.append("\n\n").append(failure.path);
         if (!failure.message.empty()) text.append("\n").append(ErrorBoxText(failure.message));

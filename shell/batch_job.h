@@ -21,6 +21,7 @@
 #include "dedup/dedup_pass.h"
 #include "pass_job.h"
 #include "shared_progress.h"
+#include "window_texts.h"
 
 namespace shell {
 
@@ -29,10 +30,12 @@ struct FileFailure {
     std::string message;  // as FailureMessage gives it, before ErrorBoxText
 };
 
-// How a batch ended: the inputs whose output was written, and those that failed, each in
-// the batch's order. Files after a stop are in neither.
+// How a batch ended: the inputs whose output was written, with what each pass did (its
+// output's name and figures; results[i] is written[i]'s), and those that failed, each in the
+// batch's order. Files after a stop are in neither.
 struct BatchOutcome {
     std::vector<std::string> written;
+    std::vector<dedup::PassResult> results;
     std::vector<FileFailure> failures;
     bool stopped = false;
 };
@@ -104,7 +107,9 @@ private:
 
 // The error box's text for a batch's failures, or nothing when none failed. One failure
 // reads as that file's failure alone would (ErrorBoxText of its message); several are
-// listed, each file's path over its message (ErrorBoxText of each).
-std::optional<std::string> BatchFailureText(const BatchOutcome& outcome);
+// listed under a line in the window's language ("3 files were not written:"), each file's
+// path over its message (ErrorBoxText of each; the core's messages stay English).
+std::optional<std::string> BatchFailureText(const BatchOutcome& outcome,
+                                            Language language = Language::English);
 
 }  // namespace shell

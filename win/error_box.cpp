@@ -15,6 +15,6 @@ void ShowFailure(HWND owner, const std::exception_ptr& failure) {
     if (const auto message = shell::FailureMessage(failure)) ShowErrorBox(owner, *message);
 }
 
-void ShowBatchFailures(HWND owner, const shell::BatchOutcome& outcome) {
-    if (const auto text = shell::BatchFailureText(outcome)) ShowErrorText(owner, *text);
+void ShowBatchFailures(HWND owner, const shell::BatchOutcome& outcome, shell::Language language) {
+    if (const auto text = shell::BatchFailureText(outcome, language)) ShowErrorText(owner, *text);
 }

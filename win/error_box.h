@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "shell/batch_job.h"
+#include "shell/window_texts.h"
 
 // Shows message (UTF-8) as shell::ErrorBoxText gives it. Returns when the box is closed.
 void ShowErrorBox(HWND owner, std::string_view message);
@@ -19,5 +20,5 @@ void ShowErrorText(HWND owner, std::string_view text);
 void ShowFailure(HWND owner, const std::exception_ptr& failure);
 
 // Shows the failures of a batch in one box: a single one exactly as ShowFailure shows it,
-// several listed (shell::BatchFailureText). No box when none failed.
-void ShowBatchFailures(HWND owner, const shell::BatchOutcome& outcome);
+// several listed (shell::BatchFailureText, in language). No box when none failed.
+void ShowBatchFailures(HWND owner, const shell::BatchOutcome& outcome, shell::Language language);

@@ -12,7 +12,10 @@
 
 #include "dedup/files/wide_text_windows.h"
 #include "error_box.h"
+#include "file_manager.h"
 #include "nembrel_version.h"
+#include "shell/result_text.h"
+#include "shell/rule_items.h"
 #include "shell/window_texts.h"
 
 namespace {
@@ -30,22 +33,34 @@ enum : int {
     kButton1 = 101,
     kCheckBox1 = 102,
     kProgressBar1 = 103,
+    kResultLine1 = 104,
     kN2 = 202,
     kN4 = 204,
     kN6 = 206,
+    kN12 = 207,
     kFirstRuleItem = 210,  // one id for each of shell::kRuleItems, in their order
 };
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMilliseconds = 15;
 constexpr int kIconResource = 1;
 
+// The window's font, an 8-point MS Sans Serif at 96 pixels per inch, at a pixel size.
+HFONT FontOfPixels(int pixels) {
+    return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
+
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, PassFor passFor, std::wstring settingsKey)
+MainWindow::MainWindow(HINSTANCE instance, PassFor passFor, std::wstring settingsKey,
+                       shell::Language language)
     : instance_(instance),
       passFor_(std::move(passFor)),
       settingsKey_(std::move(settingsKey)),
+      language_(language),
       rules_(ReadRuleSettings(settingsKey_)),
+      showFile_(&ShowInExplorer),
       fileName_(32768, L'\0') {}
 
 shell::PassJob::Pass MainWindow::CorePassFor(const dedup::LineRules& rules) {
@@ -54,7 +69,8 @@ shell::PassJob::Pass MainWindow::CorePassFor(const dedup::LineRules& rules) {
     return shell::CorePassWith(std::move(options));
 }
 
-MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring settingsKey) {
+MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring settingsKey,
+                               shell::Language language) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &MainWindow::Procedure;
@@ -71,25 +87,28 @@ MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring
     // The window takes the object at WM_NCCREATE and deletes it at WM_NCDESTROY, also when
     // its creation fails after that; until then the object is still this one's to delete.
     std::unique_ptr<MainWindow> owned(
-        new MainWindow(instance, std::move(passFor), std::move(settingsKey)));
+        new MainWindow(instance, std::move(passFor), std::move(settingsKey), language));
     MainWindow* self = owned.get();
+    const auto in = [language](const shell::Text& text) { return Wide(text.In(language)); };
     HMENU menu = CreateMenu();
     HMENU N1 = CreatePopupMenu();
-    AppendMenuW(N1, MF_STRING, kN2, (Wide(shell::kOpenItemCaption) + L"\tCtrl+O").c_str());
+    AppendMenuW(N1, MF_STRING, kN2, (in(shell::kOpenItemCaption) + L"\tCtrl+O").c_str());
+    AppendMenuW(N1, MF_STRING | MF_GRAYED, kN12,
+                (in(shell::kOpenFolderItemCaption) + L"\tCtrl+Shift+O").c_str());
     AppendMenuW(N1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(N1, MF_STRING, kN4, Wide(shell::kExitItemCaption).c_str());
+    AppendMenuW(N1, MF_STRING, kN4, in(shell::kExitItemCaption).c_str());
     AppendMenuW(N1, MF_SEPARATOR, 0, nullptr);
     for (size_t i = 0; i < shell::kRuleItems.size(); ++i) {
         const shell::RuleItem& item = shell::kRuleItems[i];
         AppendMenuW(N1, MF_STRING | (self->rules_.*item.rule ? MF_CHECKED : MF_UNCHECKED),
-                    kFirstRuleItem + i, dedup::windows::Widen(item.caption).c_str());
+                    kFirstRuleItem + i, in(item.caption).c_str());
     }
     HMENU N5 = CreatePopupMenu();
-    AppendMenuW(N5, MF_STRING, kN6, Wide(shell::kAboutItemCaption).c_str());
+    AppendMenuW(N5, MF_STRING, kN6, in(shell::kAboutItemCaption).c_str());
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N1),
-                Wide(shell::kFileMenuCaption).c_str());
+                in(shell::kFileMenuCaption).c_str());
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N5),
-                Wide(shell::kHelpMenuCaption).c_str());
+                in(shell::kHelpMenuCaption).c_str());
     self->MainMenu1 = menu;
 
     RECT frame{0, 0, shell::kClientWidth, shell::kClientHeight};
@@ -101,8 +120,8 @@ MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring
         DestroyMenu(menu);
         return nullptr;
     }
-    ACCEL openKey{FCONTROL | FVIRTKEY, 'O', kN2};
-    self->accelerators_ = CreateAcceleratorTableW(&openKey, 1);
+    ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'O', kN2}, {FCONTROL | FSHIFT | FVIRTKEY, 'O', kN12}};
+    self->accelerators_ = CreateAcceleratorTableW(keys, 2);
     return self;
 }
 
@@ -156,6 +175,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
             job_.reset();
             if (accelerators_) DestroyAcceleratorTable(accelerators_);
             if (font_) DeleteObject(font_);
+            if (checkBoxFont_) DeleteObject(checkBoxFont_);
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
@@ -169,9 +189,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
 
 void MainWindow::CreateControls() {
     // The layout was made for an 8-point MS Sans Serif at 96 pixels per inch.
-    font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    font_ = FontOfPixels(11);
     const auto control = [&](const wchar_t* className, std::string_view text, DWORD style, int id,
                              const shell::ControlPlace& at) {
         HWND child =
@@ -182,15 +200,64 @@ void MainWindow::CreateControls() {
         return child;
     };
     // Created in tab order.
-    Button1 = control(L"BUTTON", shell::kStartCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton1,
-                      shell::kButtonPlace);
+    Button1 = control(L"BUTTON", shell::kStartCaption.In(language_), WS_TABSTOP | BS_PUSHBUTTON,
+                      kButton1, shell::kButtonPlace);
     ProgressBar1 = control(PROGRESS_CLASSW, "", 0, kProgressBar1, shell::kProgressBarPlace);
     SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
     SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
-    CheckBox1 = control(L"BUTTON", shell::kCheckBoxCaption, WS_TABSTOP | BS_AUTOCHECKBOX,
-                        kCheckBox1, shell::kCheckBoxPlace);
+    CheckBox1 = control(L"BUTTON", shell::kCheckBoxCaption.In(language_),
+                        WS_TABSTOP | BS_AUTOCHECKBOX, kCheckBox1, shell::kCheckBoxPlace);
+    FitCheckBoxCaption();
+    // Cut off with an ellipsis where it is too long: the output's name comes first.
+    ResultLine1 =
+        control(L"STATIC", "",
+                SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS | SS_NOPREFIX | SS_CENTERIMAGE | SS_NOTIFY,
+                kResultLine1, shell::kProgressBarPlace);
+    ShowWindow(ResultLine1, SW_HIDE);
+    toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                                nullptr, instance_, nullptr);
+    // Several lines: the result's details, then the rules.
+    SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, 600);
+    SendMessageW(toolTips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ShowRules();
     SetFocus(Button1);
     DragAcceptFiles(window_, TRUE);
+}
+
+namespace {
+
+// The width a check box leaves its caption: its own less the box and the gap after it.
+int CheckBoxCaptionRoom(HWND checkBox) {
+    RECT place{};
+    GetClientRect(checkBox, &place);
+    return place.right - GetSystemMetrics(SM_CXMENUCHECK) - 6;
+}
+
+int CaptionWidth(HWND control, HFONT font) {
+    std::wstring text(GetWindowTextLengthW(control) + 1, L'\0');
+    text.resize(GetWindowTextW(control, text.data(), static_cast<int>(text.size())));
+    HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+}  // namespace
+
+void MainWindow::FitCheckBoxCaption() {
+    constexpr int kSmallestPixelSize = 6;
+    const int room = CheckBoxCaptionRoom(CheckBox1);
+    if (CaptionWidth(CheckBox1, font_) <= room) return;
+    for (int size = 10; size >= kSmallestPixelSize; --size) {
+        if (checkBoxFont_) DeleteObject(checkBoxFont_);
+        checkBoxFont_ = FontOfPixels(size);
+        if (CaptionWidth(CheckBox1, checkBoxFont_) <= room) break;
+    }
+    SendMessageW(CheckBox1, WM_SETFONT, reinterpret_cast<WPARAM>(checkBoxFont_), FALSE);
 }
 
 void MainWindow::OnCommand(int id) {
@@ -206,8 +273,12 @@ void MainWindow::OnCommand(int id) {
             PostMessageW(window_, WM_CLOSE, 0, 0);
             break;
         case kN6:
-            MessageBoxW(window_, Wide(shell::kAboutText).c_str(),
-                        Wide(shell::kAboutItemCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+            MessageBoxW(window_, Wide(shell::kAboutText.In(language_)).c_str(),
+                        Wide(shell::kAboutItemCaption.In(language_)).c_str(),
+                        MB_OK | MB_ICONINFORMATION);
+            break;
+        case kN12:
+            if (!job_ && !lastOutput_.empty()) showFile_(lastOutput_);
             break;
         case IDCANCEL:  // Escape
             if (job_) job_->RequestStop();
@@ -226,6 +297,7 @@ void MainWindow::ToggleRule(const shell::RuleItem& item, int id) {
     bool& on = rules_.*item.rule;
     on = !on;
     CheckMenuItem(MainMenu1, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    ShowRules();
     // A setting the system refuses to keep still holds until the window closes.
     WriteRuleSetting(settingsKey_, item, on);
 }
@@ -238,6 +310,8 @@ void MainWindow::Button1Click() {
     dialog.lpstrFile = fileName_.data();
     dialog.nMaxFile = static_cast<DWORD>(fileName_.size());
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    const std::wstring title = Wide(shell::kOpenDialogTitle.In(language_));
+    dialog.lpstrTitle = title.c_str();
     if (!GetOpenFileNameW(&dialog)) return;  // cancelled
     RunFiles({dedup::windows::Narrow(fileName_.data())});
 }
@@ -263,12 +337,17 @@ bool MainWindow::RunFiles(std::vector<std::string> inputPaths) {
     oldPosition_ = static_cast<int>(SendMessageW(ProgressBar1, PBM_GETPOS, 0, 0));
     shownPosition_ = -1;
     SetPassControlsEnabled(false);
+    EnableMenuItem(MainMenu1, kN12, MF_BYCOMMAND | MF_GRAYED);
+    ShowWindow(ResultLine1, SW_HIDE);
+    ShowWindow(ProgressBar1, SW_SHOW);
     SetFocus(window_);  // keys (Escape) come to the window while its controls are disabled
     SetBusy(true);
     DragAcceptFiles(window_, FALSE);  // the cursor shows that a drop is not taken now
     const bool ticked = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    passRules_ = rules_;
     job_ = std::make_unique<shell::BatchJob>(std::move(inputPaths), shell::ModeForCheckBox(ticked),
                                              passFor_(rules_));
+    ShowRules();
     SetTimer(window_, kRefreshTimer, kRefreshMilliseconds, nullptr);
     return true;
 }
@@ -286,8 +365,12 @@ void MainWindow::OnTimer() {
     SetPassControlsEnabled(true);
     SetFocus(Button1);
     DragAcceptFiles(window_, TRUE);
-    // Nothing written (a single file failed or was stopped): the bar as it was before.
-    if (outcome.written.empty()) {
+    if (outcome.stopped) {  // the bar empty: nothing of the file being written was kept
+        SetBusy(false);
+        if (oldMax_ <= oldMin_) oldMax_ = oldMin_ + 100;
+        SendMessageW(ProgressBar1, PBM_SETRANGE32, oldMin_, oldMax_);
+        SendMessageW(ProgressBar1, PBM_SETPOS, oldMin_, 0);
+    } else if (outcome.written.empty()) {  // a single file failed: the bar as it was before
         SetBusy(false);
         SendMessageW(ProgressBar1, PBM_SETRANGE32, oldMin_, oldMax_);
         SendMessageW(ProgressBar1, PBM_SETPOS, oldPosition_, 0);
@@ -298,7 +381,37 @@ void MainWindow::OnTimer() {
         DestroyWindow(window_);
         return;
     }
-    ShowBatchFailures(window_, outcome);
+    ShowResult(outcome);
+    ShowBatchFailures(window_, outcome, language_);
+}
+
+void MainWindow::ShowResult(const shell::BatchOutcome& outcome) {
+    const shell::ResultText result = shell::DescribeOutcome(outcome, language_);
+    SetWindowTextW(ResultLine1, Wide(result.line).c_str());
+    resultDetails_ = Wide(result.details);
+    lastOutput_ = shell::LastOutputWritten(outcome).value_or(std::string());
+    EnableMenuItem(MainMenu1, kN12, MF_BYCOMMAND | (lastOutput_.empty() ? MF_GRAYED : MF_ENABLED));
+    ShowWindow(ProgressBar1, SW_HIDE);
+    ShowWindow(ResultLine1, SW_SHOW);
+    ShowRules();
+}
+
+void MainWindow::ShowRules() {
+    const std::wstring rules = Wide(shell::DescribeRules(job_ ? passRules_ : rules_, language_));
+    SetToolTip(ProgressBar1, rules);
+    SetToolTip(ResultLine1, resultDetails_.empty() ? rules : resultDetails_ + L"\n" + rules);
+}
+
+void MainWindow::SetToolTip(HWND control, const std::wstring& text) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());
+    // Put anew each time, so that the text is the tool's own copy.
+    SendMessageW(toolTips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void MainWindow::ShowFigures(const shell::ProgressFigures& figures) {

@@ -11,6 +11,11 @@
 // (the cursor shows it), the bar follows the whole batch, and Escape stops it; closing the
 // window stops the pass and closes once it has ended. The files that failed show in one
 // error box; the window then goes on.
+// Once a pass has ended, a result line (shell::DescribeOutcome) takes the bar's place until
+// the next pass, its tooltip holding the whole of it; after a stop the bar under it is empty.
+// The bar's tooltip, and the result's last line, name the rules in force. "Open the output's
+// folder" (Ctrl+Shift+O) shows the last output written in Explorer; it is enabled once a pass
+// has written a file, and not while one runs. Every text is in the window's language.
 
 #include <windows.h>
 
@@ -23,6 +28,8 @@
 #include "rule_settings.h"
 #include "shell/batch_job.h"
 #include "shell/pass_job.h"
+#include "shell/window_texts.h"
+#include "user_language.h"
 
 class MainWindow {
 public:
@@ -32,10 +39,15 @@ public:
     // The core's pass with those rules: what the program runs.
     static shell::PassJob::Pass CorePassFor(const dedup::LineRules& rules);
 
+    // What "Open the output's folder" does with the output's path (UTF-8).
+    using ShowFile = std::function<void(const std::string& path)>;
+
     // Creates the window at its place, not yet shown, its rule items as kept under
-    // settingsKey (HKEY_CURRENT_USER). Returns null when the system refuses to create it.
+    // settingsKey (HKEY_CURRENT_USER), its texts in language. Returns null when the system
+    // refuses to create it.
     static MainWindow* Create(HINSTANCE instance, PassFor passFor,
-                              std::wstring settingsKey = kRuleSettingsKey);
+                              std::wstring settingsKey = kRuleSettingsKey,
+                              shell::Language language = UserLanguage());
 
     HWND Handle() const { return window_; }
     // The window's short cuts (Ctrl+O), for the message loop.
@@ -46,9 +58,12 @@ public:
     // returns false while a pass runs.
     bool RunFiles(std::vector<std::string> inputPaths);
     bool IsRunning() const { return job_ != nullptr; }
+    // Replaces what "Open the output's folder" does (ShowInExplorer).
+    void SetShowFile(ShowFile showFile) { showFile_ = std::move(showFile); }
 
 private:
-    MainWindow(HINSTANCE instance, PassFor passFor, std::wstring settingsKey);
+    MainWindow(HINSTANCE instance, PassFor passFor, std::wstring settingsKey,
+               shell::Language language);
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
@@ -62,20 +77,35 @@ private:
     void ShowFigures(const shell::ProgressFigures& figures);
     void SetBusy(bool busy);
     void SetPassControlsEnabled(bool enabled);
+    // Gives the check box the largest pixel size, up to the window's, at which its caption
+    // fits beside the box; stops at a few pixels.
+    void FitCheckBoxCaption();
+    void ShowResult(const shell::BatchOutcome& outcome);
+    // Puts the rules in force on the bar's tooltip and the result's last line.
+    void ShowRules();
+    void SetToolTip(HWND control, const std::wstring& text);
 
     HINSTANCE instance_;
     PassFor passFor_;
     std::wstring settingsKey_;
+    shell::Language language_;
     dedup::LineRules rules_;  // what the rule items show
+    ShowFile showFile_;
     HWND window_ = nullptr;
     HWND Button1 = nullptr;
     HWND CheckBox1 = nullptr;
     HWND ProgressBar1 = nullptr;
+    HWND ResultLine1 = nullptr;  // in the bar's place while idle, once a pass has ended
+    HWND toolTips_ = nullptr;
     HMENU MainMenu1 = nullptr;
     HACCEL accelerators_ = nullptr;
     HFONT font_ = nullptr;
+    HFONT checkBoxFont_ = nullptr;   // when the caption needs a smaller one
     std::vector<wchar_t> fileName_;  // the dialog offers the last file chosen
     std::unique_ptr<shell::BatchJob> job_;
+    dedup::LineRules passRules_;  // the rules of the pass that runs
+    std::wstring resultDetails_;  // the result's tooltip but for the rules
+    std::string lastOutput_;      // the output the last pass wrote; empty when none
     bool busy_ = false;
     bool closeWhenStopped_ = false;
     int oldMin_ = 0, oldMax_ = 100, oldPosition_ = 0;

@@ -26,7 +26,9 @@
 #include "application.h"
 #include "dedup/pass_meter.h"
 #include "pass_runner.h"
+#include "result_line.h"
 #include "unit1.h"
+#include "window_language.h"
 #include "window_test_support.h"
 
 namespace {
@@ -181,8 +183,9 @@ private slots:
         QCOMPARE(boxes.texts, QStringList());
     }
 
-    // A folder and a missing file among the dropped ones: the others are written, and one
-    // box lists both failures, each with its message.
+    // A folder and a missing file among the dropped ones: the others are written, one box
+    // lists both failures, each with its message (the line over them in the window's
+    // Russian), and the result line counts the files written and failed.
     void dropWithFailuresShowsOneBoxListingThem() {
         QVERIFY(WriteAll(dir_.filePath("a.txt"), "b\na\n"));
         QVERIFY(QDir(dir_.path()).mkdir("folder"));
@@ -193,10 +196,12 @@ private slots:
         QVERIFY(WaitForPassEnd(form_));
         QCOMPARE(ReadAll(dir_.filePath("a_out.txt")), QByteArray("a\nb\n"));
         QTRY_COMPARE(boxes.texts.size(), 1);
-        QCOMPARE(boxes.texts.front(), "2 files were not written:\n\n" + folder +
+        QCOMPARE(boxes.texts.front(), QString::fromUtf8("Не записаны файлы (2):\n\n") + folder +
                                           "\nCannot open file " + folder + ": Is a directory.\n\n" +
                                           missing + "\nCannot open file " + missing +
                                           ": No such file or directory.");
+        QCOMPARE(form_->ResultLine1->text(),
+                 QString::fromUtf8("Готово: записано файлов 1, с ошибкой 2"));
         QCOMPARE(FilesIn(dir_.path()), (QStringList{"a.txt", "a_out.txt"}));
         QCOMPARE(FilesIn(folder), QStringList());
     }
@@ -238,8 +243,8 @@ private slots:
     }
 
     // Escape in the middle of three files: the first stays written, the one being written
-    // leaves its earlier output as it was, the third is not started; no box; the bar shows
-    // where the files done end; the controls come back.
+    // leaves its earlier output as it was, the third is not started; no box; the bar is
+    // empty and the result line says how far the batch got; the controls come back.
     void escapeStopsABatch() {
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             QVERIFY(WriteAll(dir_.filePath(name), DistinctLines(20000)));
@@ -265,7 +270,10 @@ private slots:
         QCOMPARE(FilesIn(dir_.path()),
                  (QStringList{"a.txt", "a_out.txt", "b.txt", "b_out.txt", "c.txt"}));
         QCOMPARE(form_->ProgressBar1->maximum(), kSteps);
-        QCOMPARE(form_->ProgressBar1->value(), kSteps / 3);
+        QCOMPARE(form_->ProgressBar1->value(), 0);
+        QVERIFY(form_->ResultLine1->isVisible());
+        QCOMPARE(form_->ResultLine1->text(),
+                 QString::fromUtf8("Остановлено: записано файлов 1, с ошибкой 0"));
         QVERIFY(form_->Button1->isEnabled());
         QTRY_COMPARE(QApplication::focusWidget(), form_->Button1);
         QTest::qWait(100);
@@ -355,6 +363,8 @@ private:
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    // The window in Russian, whatever the machine's language: the captions asserted here.
+    SetWindowLanguage(shell::Language::Russian);
     const TemporarySettings settings;
     TForm1FilesTest test;
     return QTest::qExec(&test, argc, argv);

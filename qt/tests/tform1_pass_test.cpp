@@ -20,7 +20,9 @@
 #include "application.h"
 #include "dedup/pass_meter.h"
 #include "pass_runner.h"
+#include "result_line.h"
 #include "unit1.h"
+#include "window_language.h"
 #include "window_test_support.h"
 
 namespace {
@@ -67,7 +69,8 @@ private slots:
 
     // While a pass runs, Start, the check box and Open are disabled and the window still
     // answers; Escape stops the pass without a box, leaving no output, no temporary file
-    // and an earlier output as it was; the controls come back and Start has the focus.
+    // and an earlier output as it was; the bar is empty, the result line in its place says
+    // so; the controls come back and Start has the focus.
     void escapeStopsThePass() {
         QVERIFY(WriteAll(output_, "earlier\r\n"));
         HeldPass held;
@@ -96,9 +99,10 @@ private slots:
 
         QCOMPARE(FilesIn(dir_.path()), (QStringList{"list.txt", "list_out.txt"}));
         QCOMPARE(ReadAll(output_), QByteArray("earlier\r\n"));
-        QCOMPARE(form_->ProgressBar1->minimum(), 0);
-        QCOMPARE(form_->ProgressBar1->maximum(), 100);
-        QCOMPARE(form_->ProgressBar1->value(), 40);
+        QCOMPARE(form_->ProgressBar1->value(), form_->ProgressBar1->minimum());
+        QVERIFY(!form_->ProgressBar1->isVisible());
+        QVERIFY(form_->ResultLine1->isVisible());
+        QCOMPARE(form_->ResultLine1->text(), QString::fromUtf8("Остановлено: ничего не записано"));
         QVERIFY(form_->Button1->isEnabled());
         QVERIFY(form_->CheckBox1->isEnabled());
         QVERIFY(form_->N2->isEnabled());
@@ -215,6 +219,8 @@ private:
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    // The window in Russian, whatever the machine's language: the captions asserted here.
+    SetWindowLanguage(shell::Language::Russian);
     const TemporarySettings settings;
     TForm1PassTest test;
     return QTest::qExec(&test, argc, argv);

@@ -24,6 +24,7 @@
 #include "shell/pass_job.h"
 #include "shell/rule_items.h"
 #include "unit1.h"
+#include "window_language.h"
 #include "window_test_support.h"
 
 namespace {
@@ -286,6 +287,8 @@ private:
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    // The window in Russian, whatever the machine's language: the captions asserted here.
+    SetWindowLanguage(shell::Language::Russian);
     TForm1RulesTest test;
     return QTest::qExec(&test, argc, argv);
 }

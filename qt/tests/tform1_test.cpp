@@ -26,6 +26,7 @@
 #include "pass_runner.h"
 #include "progress_bar_view.h"
 #include "unit1.h"
+#include "window_language.h"
 #include "window_test_support.h"
 
 class TForm1Test : public QObject {
@@ -105,8 +106,10 @@ private slots:
                  (QList<QAction*>{form_->N1->menuAction(), form_->N5->menuAction()}));
         QVERIFY(form_->N7->isSeparator());
         const QList<QAction*> file = form_->N1->actions();
-        QCOMPARE(file.mid(0, 4), (QList<QAction*>{form_->N2, form_->N3, form_->N4, form_->N7}));
-        QCOMPARE(file.mid(4), (QList<QAction*>(form_->RuleItems.begin(), form_->RuleItems.end())));
+        QCOMPARE(file.mid(0, 5),
+                 (QList<QAction*>{form_->N2, form_->N12, form_->N3, form_->N4, form_->N7}));
+        QCOMPARE(file.mid(5), (QList<QAction*>(form_->RuleItems.begin(), form_->RuleItems.end())));
+        QCOMPARE(form_->N12->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
         QCOMPARE(form_->N5->actions(), QList<QAction*>{form_->N6});
     }
 
@@ -312,6 +315,8 @@ private:
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    // The window in Russian, whatever the machine's language: the captions asserted here.
+    SetWindowLanguage(shell::Language::Russian);
     const TemporarySettings settings;
     TForm1Test test;
     return QTest::qExec(&test, argc, argv);

@@ -335,4 +335,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "/d/x.txt\nFailed (3)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The line over several failures is in the window's language; the core's messages stay
+// English, and one failure alone has no such line.
+TEST(BatchFailureTextTest, TheLineOverSeveralIsInTheWindowsLanguage) {
+    shell::BatchOutcome outcome;
+    outcome.failures = {{"/d/a.txt", "Cannot open file /d/a.txt"}};
+    EXPECT_EQ(shell::BatchFailureText(outcome, shell::Language::Russian),
+              "Cannot open file /d/a.txt.");
+    outcome.failures.push_back({"/d/b.txt", "Cannot open file /d/b.txt"});
+    EXPECT_EQ(shell::BatchFailureText(outcome, shell::Language::Russian),
+              "Не записаны файлы (2):\n\n/d/a.txt\nCannot open file /d/a.txt.\n\n"
+              "/d/b.txt\nCannot open file /d/b.txt.");
+    EXPECT_EQ(shell::BatchFailureText(outcome, shell::Language::English),
+              "2 files were not written:\n\n/d/a.txt\nCannot open file /d/a.txt.\n\n"
+              "/d/b.txt\nCannot open file /d/b.txt.");
+}
+
 }  // namespace

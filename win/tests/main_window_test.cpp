@@ -3,11 +3,15 @@
 // WM_NCCREATE has handed it the object. Files dropped on the window (WM_DROPFILES, as
 // Explorer sends it) are each written, and a drop while a pass runs is not taken. The rule
 // items stand in order below a separator at the end of "Файл", toggle their check marks,
-// are kept in the registry for the next window, and are the rules the pass runs with.
+// are kept in the registry for the next window, and are the rules the pass runs with. After
+// a pass the result line in the bar's place says how it ended, the bar is empty after a stop,
+// "Open the output's folder" is enabled once a file was written; every caption in Russian
+// and in English.
 // Every window here keeps its rules under a key of the tests' own, emptied around each test.
 
 #include "main_window.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <shlobj.h>  // DROPFILES
@@ -25,7 +29,9 @@
 #include "dedup/files/wide_text_windows.h"
 #include "rule_settings.h"
 #include "shell/rule_items.h"
+#include "shell/window_texts.h"
 #include "test_files.h"
+#include "user_language.h"
 
 namespace {
 
@@ -74,11 +80,15 @@ void ForgetTestSettings() {
     RegDeleteTreeW(HKEY_CURRENT_USER, kTestSettingsKey);
 }
 
-// A window of the tests' own settings key, whose pass is the one given whatever the rules.
-MainWindow* CreateForm(shell::PassJob::Pass pass) {
+constexpr auto kRussian = shell::Language::Russian;
+constexpr auto kEnglish = shell::Language::English;
+
+// A window of the tests' own settings key, whose pass is the one given whatever the rules;
+// in Russian, the captions the tests find its controls by, unless told.
+MainWindow* CreateForm(shell::PassJob::Pass pass, shell::Language language = kRussian) {
     return MainWindow::Create(
         GetModuleHandleW(nullptr), [pass](const dedup::LineRules&) { return pass; },
-        kTestSettingsKey);
+        kTestSettingsKey, language);
 }
 
 dedup::PassResult NoPass(const std::string&, dedup::DedupMode, dedup::Progress&) {
@@ -200,8 +210,8 @@ TEST_F(DroppedFilesTest, TwoDroppedFilesAreBothWritten) {
     using dedup::testing::ReadFile;
     dedup::testing::WriteFile(dir_ / "a.txt", "pear\r\napple\r\npear\r\n");
     dedup::testing::WriteFile(dir_ / "b.txt", "2\n1\n2\n");
-    form_ =
-        MainWindow::Create(GetModuleHandleW(nullptr), &MainWindow::CorePassFor, kTestSettingsKey);
+    form_ = MainWindow::Create(GetModuleHandleW(nullptr), &MainWindow::CorePassFor,
+                               kTestSettingsKey, kRussian);
     ASSERT_NE(form_, nullptr);
     ASSERT_TRUE(PostMessageW(form_->Handle(), WM_DROPFILES,
                              reinterpret_cast<WPARAM>(DropOf({dir_ / "a.txt", dir_ / "b.txt"})),
@@ -285,12 +295,13 @@ TEST_F(RuleItemsTest, StandInOrderBelowASeparatorAtTheEndOfTheFileMenu) {
     ASSERT_NE(form_, nullptr);
     EXPECT_EQ(GetMenuItemCount(GetMenu(form_->Handle())), 2);  // "Файл" and "Справка" alone
     const HMENU file = FileMenu(form_);
-    ASSERT_EQ(GetMenuItemCount(file), 3 + 1 + kRuleCount);  // Open, separator, Exit; separator
-    EXPECT_EQ(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR, UINT{MF_SEPARATOR});
+    // Open, Open the output's folder, separator, Exit; separator
+    ASSERT_EQ(GetMenuItemCount(file), 4 + 1 + kRuleCount);
+    EXPECT_EQ(GetMenuState(file, 4, MF_BYPOSITION) & MF_SEPARATOR, UINT{MF_SEPARATOR});
     for (int rule = 0; rule < kRuleCount; ++rule) {
         wchar_t caption[64] = {};
         GetMenuStringW(file, RulePosition(form_, rule), caption, 64, MF_BYPOSITION);
-        EXPECT_EQ(caption, dedup::windows::Widen(shell::kRuleItems[rule].caption));
+        EXPECT_EQ(caption, dedup::windows::Widen(shell::kRuleItems[rule].caption.russian));
         EXPECT_EQ(GetMenuState(file, RulePosition(form_, rule), MF_BYPOSITION) &
                       (MF_CHECKED | MF_GRAYED | MF_SEPARATOR | MF_POPUP),
                   0u)
@@ -370,7 +381,7 @@ TEST_F(RuleItemsTest, ThePassRunsWithTheRulesTheItemsShowAndTheCheckBoxsMode) {
                 return dedup::PassResult{};
             };
         },
-        kTestSettingsKey);
+        kTestSettingsKey, kRussian);
     ASSERT_NE(form_, nullptr);
     const auto run = [&] {
         ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
@@ -442,8 +453,8 @@ class CorePassRulesTest : public WindowTest, public testing::WithParamInterface<
 TEST_P(CorePassRulesTest, WritesWhatTheTickedItemsAsk) {
     using dedup::testing::ReadFile;
     dedup::testing::WriteFile(dir_ / "list.txt", "fruit\r\npear\r\napple\r\npear\r\nfruit\r\n");
-    form_ =
-        MainWindow::Create(GetModuleHandleW(nullptr), &MainWindow::CorePassFor, kTestSettingsKey);
+    form_ = MainWindow::Create(GetModuleHandleW(nullptr), &MainWindow::CorePassFor,
+                               kTestSettingsKey, kRussian);
     ASSERT_NE(form_, nullptr);
     for (int rule : GetParam().ticked) Choose(form_, rule);
     if (GetParam().checkBox) SendMessageW(CheckBoxOf(form_), BM_CLICK, 0, 0);
@@ -461,6 +472,292 @@ INSTANTIATE_TEST_SUITE_P(
                     CoreRulesCase{
                         "KeepOrderAndHeader", {0, 3}, false, "fruit\r\npear\r\napple\r\nfruit\r\n"},
                     CoreRulesCase{"HeaderAndCheckBox", {3}, true, "fruit\r\napple\r\nfruit\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+// The window's controls by their ids.
+HWND ControlOf(const MainWindow* form, int id) {
+    return GetDlgItem(form->Handle(), id);
+}
+constexpr int kButton1Id = 101, kCheckBox1Id = 102, kProgressBar1Id = 103, kResultLine1Id = 104;
+
+std::wstring TextOf(HWND control) {
+    std::wstring text(GetWindowTextLengthW(control) + 1, L'\0');
+    text.resize(GetWindowTextW(control, text.data(), static_cast<int>(text.size())));
+    return text;
+}
+
+bool Shown(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+std::wstring MenuText(HMENU menu, int position) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, position, text, 128, MF_BYPOSITION);
+    return text;
+}
+
+// The item "Open the output's folder", second in "Файл".
+constexpr int kFolderItemPosition = 1;
+
+bool FolderItemEnabled(const MainWindow* form) {
+    return (GetMenuState(FileMenu(form), kFolderItemPosition, MF_BYPOSITION) & MF_GRAYED) == 0;
+}
+
+// Answers every error box of the window ("Nembrel") with OK while it lives, counting them.
+class BoxWatch {
+public:
+    BoxWatch()
+        : thread_([this] {
+              while (!done_) {
+                  if (HWND box = FindWindowW(L"#32770", L"Nembrel")) {
+                      ++boxes;
+                      PostMessageW(box, WM_COMMAND, IDOK, 0);
+                      while (!done_ && IsWindow(box)) Sleep(5);
+                  }
+                  Sleep(10);
+              }
+          }) {}
+    ~BoxWatch() {
+        done_ = true;
+        thread_.join();
+    }
+    std::atomic<int> boxes{0};
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST(UserLanguageTest, RussianForRussianAloneEnglishOtherwise) {
+    const std::pair<LANGID, shell::Language> cases[] = {
+        {MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), kRussian},
+        {MAKELANGID(LANG_RUSSIAN, SUBLANG_NEUTRAL), kRussian},
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), kEnglish},
+        {MAKELANGID(LANG_UKRAINIAN, SUBLANG_UKRAINIAN_UKRAINE), kEnglish},
+        {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), kEnglish},
+        {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), kEnglish},
+    };
+    for (const auto& [id, language] : cases) EXPECT_EQ(LanguageForLangId(id), language) << id;
+}
+
+struct CaptionsCase {
+    const char* name;
+    shell::Language language;
+    std::vector<std::string> controls;  // Start, the check box
+    std::vector<std::string> menuBar;
+    std::vector<std::string> fileMenu;  // by position; "" for a separator
+    std::vector<std::string> helpMenu;
+};
+
+void PrintTo(const CaptionsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CaptionsTest : public WindowTest, public testing::WithParamInterface<CaptionsCase> {};
+
+TEST_P(CaptionsTest, EveryCaptionInTheWindowsLanguage) {
+    const CaptionsCase& c = GetParam();
+    form_ = CreateForm(&NoPass, c.language);
+    ASSERT_NE(form_, nullptr);
+    const auto wide = [](const std::string& text) { return dedup::windows::Widen(text); };
+    EXPECT_EQ(TextOf(ControlOf(form_, kButton1Id)), wide(c.controls[0]));
+    EXPECT_EQ(TextOf(ControlOf(form_, kCheckBox1Id)), wide(c.controls[1]));
+    // The caption fits beside the box, in a smaller font where it must.
+    const HWND checkBox = ControlOf(form_, kCheckBox1Id);
+    const std::wstring caption = TextOf(checkBox);
+    HDC dc = GetDC(checkBox);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(checkBox, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(checkBox, dc);
+    EXPECT_LE(size.cx, 177 - GetSystemMetrics(SM_CXMENUCHECK) - 6);
+    EXPECT_GT(size.cx, 100);
+    const HMENU bar = GetMenu(form_->Handle());
+    for (size_t i = 0; i < c.menuBar.size(); ++i)
+        EXPECT_EQ(MenuText(bar, int(i)), wide(c.menuBar[i])) << "menu " << i;
+    ASSERT_EQ(GetMenuItemCount(FileMenu(form_)), int(c.fileMenu.size()));
+    for (size_t i = 0; i < c.fileMenu.size(); ++i)
+        EXPECT_EQ(MenuText(FileMenu(form_), int(i)), wide(c.fileMenu[i])) << "item " << i;
+    for (size_t i = 0; i < c.helpMenu.size(); ++i)
+        EXPECT_EQ(MenuText(GetSubMenu(bar, 1), int(i)), wide(c.helpMenu[i])) << "help " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, CaptionsTest,
+    testing::Values(CaptionsCase{"Russian",
+                                 kRussian,
+                                 {"Start", "Удалить повтор с оригиналом"},
+                                 {"&Файл", "&Справка"},
+                                 {"&Открыть\tCtrl+O", "Открыть &папку результата\tCtrl+Shift+O", "",
+                                  "&Выход", "", "Сохранять порядок строк", "Без учёта регистра",
+                                  "Без учёта пробелов", "Первая строка — заголовок"},
+                                 {"О программе"}},
+                    CaptionsCase{"English",
+                                 kEnglish,
+                                 {"Start", "Drop repeated lines with their original"},
+                                 {"&File", "&Help"},
+                                 {"&Open…\tCtrl+O", "Open the output's &folder\tCtrl+Shift+O", "",
+                                  "E&xit", "", "Keep line order", "Ignore case", "Ignore spacing",
+                                  "First line is a header"},
+                                 {"About"}}),
+    [](const auto& info) { return info.param.name; });
+
+// After each pass the result line takes the bar's place and says how it ended; the folder item
+// is enabled when a file was written and shows the last one. Inputs: "a.txt" and "b.txt" hold
+// lines, "gone.txt" is missing, "held" is a pass stopped mid-way.
+struct ResultCase {
+    const char* name;
+    shell::Language language;
+    std::vector<std::string> inputs;
+    std::string line;
+    std::string shown;  // the output the folder item shows; "" when it is grayed
+    int boxes;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ResultTest : public WindowTest, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ResultTest, TheResultLineSaysHowThePassEnded) {
+    const ResultCase& c = GetParam();
+    dedup::testing::WriteFile(dir_ / "a.txt", "pear\r\nApple\r\npear\r\nfig\r\n");
+    dedup::testing::WriteFile(dir_ / "b.txt", "one\r\n");
+    std::atomic<bool> holding{false};
+    const shell::PassJob::Pass held = [&](const std::string&, dedup::DedupMode,
+                                          dedup::Progress& sink) -> dedup::PassResult {
+        sink.SetMin(0);
+        sink.SetMax(100);
+        sink.SetPosition(60);
+        holding = true;
+        while (!sink.StopRequested()) std::this_thread::yield();
+        throw dedup::EAbort();
+    };
+    const bool stops = c.inputs == std::vector<std::string>{"held"};
+    form_ = MainWindow::Create(
+        GetModuleHandleW(nullptr),
+        [&](const dedup::LineRules& rules) {
+            return stops ? held : MainWindow::CorePassFor(rules);
+        },
+        kTestSettingsKey, c.language);
+    ASSERT_NE(form_, nullptr);
+    std::vector<std::string> shown;
+    form_->SetShowFile([&shown](const std::string& path) { shown.push_back(path); });
+    const HWND line = ControlOf(form_, kResultLine1Id);
+    const HWND bar = ControlOf(form_, kProgressBar1Id);
+    EXPECT_FALSE(Shown(line));
+    EXPECT_TRUE(Shown(bar));
+    EXPECT_FALSE(FolderItemEnabled(form_));
+
+    std::vector<std::string> paths;
+    for (const std::string& input : c.inputs) paths.push_back(dir_ / input);
+    BoxWatch watch;
+    ASSERT_TRUE(form_->RunFiles(paths));
+    EXPECT_FALSE(FolderItemEnabled(form_));
+    if (stops) {
+        ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+        int rounds = 0;  // the bar shows where the pass is held
+        PumpUntil([&] { return ++rounds > 20; });
+        EXPECT_GT(SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
+        PostMessageW(form_->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
+
+    EXPECT_EQ(TextOf(line), dedup::windows::Widen(c.line));
+    EXPECT_TRUE(Shown(line));
+    EXPECT_FALSE(Shown(bar));
+    RECT place{};
+    GetWindowRect(line, &place);
+    MapWindowPoints(nullptr, form_->Handle(), reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(place.left, 0);
+    EXPECT_EQ(place.top, 56);
+    EXPECT_EQ(place.right - place.left, 177);
+    EXPECT_EQ(place.bottom - place.top, 17);
+    EXPECT_EQ(watch.boxes.load(), c.boxes);
+    if (stops) {
+        PBRANGE range{};
+        SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+        EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), range.iLow);
+    }
+    EXPECT_EQ(FolderItemEnabled(form_), !c.shown.empty());
+    SendMessageW(form_->Handle(), WM_COMMAND,
+                 MAKEWPARAM(GetMenuItemID(FileMenu(form_), kFolderItemPosition), 0), 0);
+    EXPECT_EQ(shown, c.shown.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{dir_ / c.shown});
+}
+
+// The tooltip the window shows over one of its controls.
+std::wstring ToolTipOf(const MainWindow* form, HWND control) {
+    HWND tips = nullptr;
+    while ((tips = FindWindowExW(nullptr, tips, TOOLTIPS_CLASSW, nullptr)) != nullptr) {
+        if (GetWindow(tips, GW_OWNER) == form->Handle()) break;
+    }
+    if (tips == nullptr) return L"<no tooltips>";
+    std::wstring text(1024, L'\0');
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text.data();
+    SendMessageW(tips, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+// The rules in force are on the bar's tooltip, follow the items, and end the result's
+// tooltip once a pass has ended.
+TEST_F(RuleItemsTest, TheRulesInForceAreOnTheTooltips) {
+    form_ = CreateForm(&NoPass, kEnglish);
+    ASSERT_NE(form_, nullptr);
+    const HWND bar = ControlOf(form_, kProgressBar1Id);
+    EXPECT_EQ(ToolTipOf(form_, bar), L"Rules: none");
+    Choose(form_, 0);
+    Choose(form_, 1);
+    EXPECT_EQ(ToolTipOf(form_, bar), L"Rules: Keep line order, Ignore case");
+    ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
+    ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
+    EXPECT_EQ(ToolTipOf(form_, ControlOf(form_, kResultLine1Id)),
+              dedup::windows::Widen("Done\n" + (dir_ / "list_out.txt") +
+                                    ": read 0, distinct 0, written 0\n"
+                                    "Rules: Keep line order, Ignore case"));
+    Choose(form_, 1);
+    EXPECT_EQ(ToolTipOf(form_, bar), L"Rules: Keep line order");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ResultTest,
+    testing::Values(
+        ResultCase{"FinishedEnglish",
+                   kEnglish,
+                   {"a.txt"},
+                   "Done: a_out.txt \u2014 read 4, distinct 3, written 3",
+                   "a_out.txt",
+                   0},
+        ResultCase{"FinishedRussian",
+                   kRussian,
+                   {"a.txt"},
+                   "Готово: a_out.txt \u2014 прочитано 4, различных 3, записано 3",
+                   "a_out.txt",
+                   0},
+        ResultCase{"StoppedEnglish", kEnglish, {"held"}, "Stopped: nothing written", "", 0},
+        ResultCase{"StoppedRussian", kRussian, {"held"}, "Остановлено: ничего не записано", "", 0},
+        ResultCase{"FailedEnglish", kEnglish, {"gone.txt"}, "Failed: gone.txt", "", 1},
+        ResultCase{"FailedRussian", kRussian, {"gone.txt"}, "Ошибка: gone.txt", "", 1},
+        ResultCase{"BatchEnglish",
+                   kEnglish,
+                   {"a.txt", "gone.txt", "b.txt"},
+                   "Done: files written 2, failed 1",
+                   "b_out.txt",
+                   1},
+        ResultCase{"BatchRussian",
+                   kRussian,
+                   {"a.txt", "gone.txt", "b.txt"},
+                   "Готово: записано файлов 2, с ошибкой 1",
+                   "b_out.txt",
+                   1}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

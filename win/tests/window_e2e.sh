@@ -66,10 +66,11 @@ close_form() {
     pid=""
 }
 
-# F10 and Down open "Файл" on "Открыть"; two Downs pass "Выход" and the separators to the
-# first rule item, "Сохранять порядок строк"; Return toggles it.
+# F10 and Down open "Файл" on "Открыть"; three Downs pass "Открыть папку результата"
+# (grayed or not, the keys stop on it), "Выход" and the separators to the first rule item,
+# "Сохранять порядок строк"; Return toggles it.
 tick_first_rule() {
-    xdotool windowactivate --sync "$form" key --delay 100 F10 Down Down Down Return
+    xdotool windowactivate --sync "$form" key --delay 100 F10 Down Down Down Down Return
 }
 
 # Waits up to 10 s for the rule's kept value (as reg prints a REG_DWORD: 0x1, 0x0).
