@@ -109,8 +109,9 @@ TEST(CollationRanksSpecials, OrderLinesAsTheKeysDo) {
     // and past the packed prefix.
     const std::u16string alphabet = u"abe\u00E1\u00E6-'\u2013";
     std::mt19937 random(7);
-    std::vector<std::u16string> lines{u"", u"-", u"--", u"a-b-c", u"ab-c", u"abc-", u"-abc",
-                                      u"ce-de", u"cede", u"\u00E6-", u"ae-", u"a'b", u"a-b", u"\u00E1-b"};
+    std::vector<std::u16string> lines{u"",     u"-",        u"--",      u"a-b-c", u"ab-c",
+                                      u"abc-", u"-abc",     u"ce-de",   u"cede",  u"a'b",
+                                      u"a-b",  u"\u00E1-b", u"\u00E6-", u"ae-"};
     for (int i = 0; i < 3000; ++i) {
         std::u16string line(1 + random() % 24, u' ');
         for (char16_t& c : line) c = alphabet[random() % alphabet.size()];
