@@ -71,28 +71,6 @@ DragAnswers DragOnto(TForm1* form, const QMimeData* data, bool drop) {
     return answers;
 }
 
-// Keeps the text of every error box that shows while the object lives, closing each.
-class BoxWatch {
-public:
-    BoxWatch() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            texts << box->text();
-            icon = box->icon();
-            caption = box->windowTitle();
-            box->accept();
-        });
-        poll_.start(10);
-    }
-    QStringList texts;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString caption;
-
-private:
-    QTimer poll_;
-};
-
 }  // namespace
 
 class TForm1FilesTest : public QObject {

@@ -36,24 +36,6 @@ std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// Accepts every message box that shows while it lives, keeping their texts.
-class BoxWatch {
-public:
-    BoxWatch() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            texts << box->text();
-            box->accept();
-        });
-        poll_.start(10);
-    }
-    QStringList texts;
-
-private:
-    QTimer poll_;
-};
-
 }  // namespace
 
 class TForm1ResultTest : public QObject {

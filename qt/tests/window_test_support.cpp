@@ -66,6 +66,18 @@ TemporarySettings::TemporarySettings() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
 }
 
+BoxWatch::BoxWatch() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        texts << box->text();
+        icon = box->icon();
+        caption = box->windowTitle();
+        box->accept();
+    });
+    poll_.start(10);
+}
+
 void ChooseInDialog(const QString& path) {
     WhenModal<QFileDialog>([path](QFileDialog* dialog) {
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");

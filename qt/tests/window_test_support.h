@@ -3,7 +3,9 @@
 // pass, pressing keys as a user does, files, and pass stand-ins that hold or slow a pass.
 
 #include <QByteArray>
+#include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -39,6 +41,19 @@ void WhenModal(std::function<void(T*)> handle, int triesLeft = 500) {
         }
     });
 }
+
+// While it lives, accepts every message box that shows, keeping its text, and the icon
+// and caption of the last one.
+class BoxWatch {
+public:
+    BoxWatch();
+    QStringList texts;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+
+private:
+    QTimer poll_;
+};
 
 // Types path into the open file dialog when it shows, and accepts it.
 void ChooseInDialog(const QString& path);
