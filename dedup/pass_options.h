@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dedup/tuning.h"
 
@@ -82,6 +83,13 @@ struct PassOptions {
     // fails the pass before its input is read, as a run there would: "Cannot create file
     // <folder>/.nembrel run: <reason>".
     std::string temporaryFolder;
+    // Lists held against the input, each read as the input is (by its mark, else in
+    // encoding). A group whose comparison text (by the rules) occurs in any of exceptLists
+    // is not written; while alsoInLists names any, only the groups whose comparison text
+    // occurs in every one of them are. The lists' own lines are never written nor counted.
+    // A list that cannot be read fails the pass as its input would.
+    std::vector<std::string> exceptLists;
+    std::vector<std::string> alsoInLists;
     Tuning tuning;
 };
 
