@@ -150,9 +150,9 @@ private:
         bool atEnd = false;
         const WorkTick waiting = meter_.Ticker();
         while (!atEnd || filled > 0) {
-            // Folding spacing copies the chunk and keeps tables of its lines.
+            // Comparison texts of their own copy the chunk and keep tables of its lines.
             const double perByte =
-                rules_.spacing == nullptr
+                rules_.reading == nullptr
                     ? 1 + tuning_.bytesPerLine / bytesPerLine
                     : 2 + (tuning_.bytesPerLine + kFoldingBytesPerLine) / bytesPerLine;
             const size_t target = static_cast<size_t>(std::clamp<uint64_t>(
@@ -206,7 +206,13 @@ private:
 
     // A run of the chunk's groups with their positions in the whole text.
     void WriteGroupRun(std::string_view text, size_t lines, RunWriter& writer) {
-        RuledLines groups(text, rules_.spacing, meter_.Ticker(kCountWeight), tuning_, lines);
+        RuledLines groups(text, rules_.reading, meter_.Ticker(kCountWeight), tuning_, lines);
+        for (size_t k = 0; k < groups.KeylessCount(); ++k) {
+            LineGroup keyless = groups.Keyless(k);
+            keyless.position += textBase_;
+            if (rules_.onKeyless) rules_.onKeyless(keyless);
+            ++lines_;
+        }
         groups.Sort(rules_.byteOrder ? RuledLines::Order::Bytes : RuledLines::Order::Lines,
                     collator_, meter_.Ticker(kSortWeight), tuning_);
         uint64_t ticked = 0;
@@ -250,7 +256,8 @@ private:
     void Merge(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
                LineOrder& order, const GroupSink& sink,
                const std::atomic<bool>* abandon = nullptr) {
-        RunMerger merger(file, extents, readBuffer, order, rules_.withGroups);
+        RunMerger merger(file, extents, readBuffer, order, rules_.withGroups,
+                         rules_.reading != nullptr && rules_.reading->LastOccurrence());
         uint64_t ticked = 0;
         for (size_t emitted = 0; merger.Next(); ++emitted) {
             sink(

@@ -68,6 +68,12 @@ std::string Describe(DedupMode mode, const LineRules& r) {
     if (r.ignoreSpacing) text += " ignore-spacing";
     if (r.count) text += " count";
     if (r.header) text += " header";
+    if (r.keepLast) text += " keep-last";
+    if (r.keyField != 0) {
+        text += " key " + std::to_string(r.keyField) + " delimiter '" +
+                (r.keyDelimiter == '\t' ? std::string("\\t") : std::string(1, r.keyDelimiter)) +
+                "'";
+    }
     return text;
 }
 
@@ -191,6 +197,64 @@ TEST_P(PassRulesTest, ListsHeldAgainstTheInputMatchTheModel) {
                 << "round " << round << ": " << Describe(mode, rules) << ", except "
                 << exceptPaths.size() << ", also in " << alsoInPaths.size()
                 << (onDisk ? " on disk" : "");
+        }
+    }
+}
+
+// Random lines of fields, some quoted, compared by a random key field and delimiter, the
+// last occurrence kept or not, under random rules and mode, sometimes with lists held
+// against them.
+TEST_P(PassRulesTest, KeysAndLastOccurrencesMatchTheModel) {
+    ScopedLocale pinned(GetParam());
+    TempDir dir;
+    testing::NullProgress progress;
+    const std::string input = dir / "list.txt", output = dir / "list_out.txt";
+    const std::vector<std::string> pieces{"a", "A", "ё",  "Ё",  " ",   "b",
+                                          ",", ";", "\t", "\"", "\"\""};
+    const std::vector<std::string> ends{"\n", "\r\n"};
+    std::mt19937 random(31);
+    const auto pick = [&random](size_t size) {
+        return std::uniform_int_distribution<size_t>(0, size - 1)(random);
+    };
+    const auto randomText = [&](int maxLines) {
+        std::string text;
+        const int lines = std::uniform_int_distribution<int>(0, maxLines)(random);
+        for (int i = 0; i < lines; ++i) {
+            const size_t length = pick(7);
+            for (size_t k = 0; k < length; ++k) text += pieces[pick(pieces.size())];
+            text += ends[pick(ends.size())];
+        }
+        return text;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = randomText(30);
+        WriteFile(input, text);
+        LineRules rules = AllRules()[pick(32)];
+        rules.keepLast = pick(2) == 1;
+        rules.keyField = static_cast<uint32_t>(pick(4));
+        rules.keyDelimiter = "\t,;"[pick(3)];
+        const DedupMode mode = static_cast<DedupMode>(pick(3));
+        reference::HeldListTexts lists;
+        PassOptions listed;
+        if (pick(3) == 0) {
+            lists.except.push_back(randomText(8));
+            listed.exceptLists.push_back(dir / "except.txt");
+            WriteFile(listed.exceptLists.back(), lists.except.back());
+        }
+        if (pick(4) == 0) {
+            lists.alsoIn.push_back(randomText(8) + text);
+            listed.alsoInLists.push_back(dir / "also.txt");
+            WriteFile(listed.alsoInLists.back(), lists.alsoIn.back());
+        }
+        const std::string expected = reference::ExpectedRuledOutput(text, mode, rules, lists);
+        for (const bool onDisk : {false, true}) {
+            PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
+            options.rules = rules;
+            options.exceptLists = listed.exceptLists;
+            options.alsoInLists = listed.alsoInLists;
+            RunDedupPass(input, mode, progress, options);
+            ASSERT_EQ(ReadFile(output), expected)
+                << "round " << round << ": " << Describe(mode, rules) << (onDisk ? " on disk" : "");
         }
     }
 }
