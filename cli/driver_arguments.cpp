@@ -13,6 +13,7 @@ namespace {
 struct ModeOptions {
     bool dropWithOriginal = false;
     bool onlyRepeated = false;
+    bool allRepeated = false;
 };
 
 // Where --help shows an option's help: after its names, and under its first line.
@@ -40,6 +41,11 @@ std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& mo
          'd', "",
          "one copy of each line that occurs more than once\n"
          "(not with --drop-with-original)"},
+        {"--all-repeated", false, [&modes](std::string_view) { return modes.allRepeated = true; },
+         'D', "",
+         "every occurrence of each line that occurs more\n"
+         "than once, group by group (with --keep-order,\n"
+         "each where it stands); not with -u, -d or -c"},
         {"--ignore-case", false, [&rules](std::string_view) { return rules.ignoreCase = true; },
          'i', "",
          "lines the collation cannot tell apart but by\n"
@@ -291,6 +297,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
         parsed.error =
             "options '--only-repeated' and '--drop-with-original' cannot be used together";
         return parsed;
+    }
+    if (modes.allRepeated) {
+        const char* other = modes.dropWithOriginal                ? "--drop-with-original"
+                            : modes.onlyRepeated                  ? "--only-repeated"
+                            : parsed.settings.options.rules.count ? "--count"
+                                                                  : nullptr;
+        if (other != nullptr) {
+            parsed.error =
+                std::string("options '--all-repeated' and '") + other + "' cannot be used together";
+            return parsed;
+        }
+        parsed.settings.mode = dedup::DedupMode::AllRepeated;
     }
     if (modes.dropWithOriginal) parsed.settings.mode = dedup::DedupMode::DropWithOriginal;
     if (modes.onlyRepeated) parsed.settings.mode = dedup::DedupMode::OnlyRepeated;

@@ -1,5 +1,6 @@
 #include "dedup/dedup_pass.h"
 
+#include "dedup/all_occurrences.h"
 #include "dedup/collation/line_collator.h"
 #include "dedup/distinct_lines.h"
 #include "dedup/encoding/text_input.h"
@@ -284,7 +285,10 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     budget = std::max(budget - std::min(budget, lists.memoryHeld), kMinimumBudget);
 
     PassResult result;
-    KeptLines kept(text, mode, options.rules.count, result);
+    std::optional<RepeatedGroups> repeated;
+    if (mode == DedupMode::AllRepeated)
+        repeated.emplace(collator, reading ? &*reading : nullptr, lineRules.ignoreCase);
+    KeptLines kept(text, mode, options.rules.count, result, repeated ? &*repeated : nullptr);
     PassState pass{collator, budget, options.tuning, rules, runsFolder, meter, kept, result};
     // Lines of 16 bytes on average until the file is read and its lines counted.
     const bool inMemory =
@@ -292,6 +296,11 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
         FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning, rules) &&
         SortInMemory(input, pass);
     if (!inMemory) SortOnDisk(input, pass);
+    if (repeated) {
+        const OccurrenceWalk walk{lineRules.header, lineRules.keepOrder, runsFolder,
+                                  pass.PositionsMemory(), pass.RunBuffer()};
+        WriteAllOccurrences(input, walk, *repeated, text, meter, result);
+    }
     meter.ThrowIfStopRequested();
     result.nulAt = input.NulAt();
     result.bytesAfterNul = input.FileBytesAfterNul();

@@ -16,6 +16,10 @@ enum class DedupMode {
     KeepOne,           // one copy of every distinct line
     DropWithOriginal,  // only the lines that occur once
     OnlyRepeated,      // one copy of each line that occurs more than once
+    // Every occurrence of each line that occurs more than once, as it stood: group by group
+    // (each group's lines in the order they stand), or with keepOrder each where it stands.
+    // LineRules::count takes no part.
+    AllRepeated,
 };
 
 // How the lines are told apart, ordered and written. All off: the pass as the window's

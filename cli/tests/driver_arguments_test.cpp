@@ -176,7 +176,8 @@ std::string Chosen(const ParsedArguments& parsed, const std::string& programOpti
     if (options.rules.header) chosen += " header";
     if (options.rules.keepLast) chosen += " keep-last";
     if (options.rules.keyField != 0) chosen += " key=" + std::to_string(options.rules.keyField);
-    if (options.rules.keyDelimiter != '\t') chosen += " delimiter=" + std::string(1, options.rules.keyDelimiter);
+    if (options.rules.keyDelimiter != '\t')
+        chosen += " delimiter=" + std::string(1, options.rules.keyDelimiter);
     if (options.lineEnd == dedup::LineEnd::Lf) chosen += " lf";
     if (options.lineEnd == dedup::LineEnd::CrLf) chosen += " crlf";
     if (options.memoryBudget != 0) chosen += " memory=" + std::to_string(options.memoryBudget);

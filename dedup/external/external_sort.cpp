@@ -53,16 +53,6 @@ private:
     size_t capacity_ = 0;
 };
 
-// Where the next chunk may end: after the last LF, else after the last CR whose next byte
-// is known (a CR at the very end may be the first half of a CR LF); 0 when no line ends.
-size_t ChunkEnd(const char* text, size_t size) {
-    for (size_t i = size; i > 0; --i) {
-        if (text[i - 1] == '\n') return i;
-        if (text[i - 1] == '\r' && i < size) return i;
-    }
-    return 0;
-}
-
 class ExternalSorter {
 public:
     ExternalSorter(TextInput& file, const std::string& folder, LineCollator& collator,
@@ -174,7 +164,7 @@ private:
                 }
                 // UTF-16 or UTF-32 text: its size in UTF-8 is known better as it is read.
                 if (!file_.SizeIsExact()) meter_.ResizePhase(file_.Size() * kChunkWeight);
-                end = atEnd ? filled : ChunkEnd(buffer.data(), filled);
+                end = atEnd ? filled : CompleteLinesEnd(buffer.data(), filled);
                 if (end > 0 || atEnd) break;
                 want = filled * 2;  // one line fills the chunk: take it whole
             }

@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase("a\"b,c", ',', 1, "a\"b"), FieldCase("\"a\"b,c", ',', 1, "ab"),
         FieldCase("1,\"open,x", ',', 2, "open,x"), FieldCase("1,\"open,x", ',', 3, std::nullopt),
         // Empty fields, at the end too.
-        FieldCase("a,", ',', 2, ""), FieldCase(",", ',', 1, ""), FieldCase("a", ',', 2, std::nullopt),
-        FieldCase("1,\"\",3", ',', 2, "")));
+        FieldCase("a,", ',', 2, ""), FieldCase(",", ',', 1, ""),
+        FieldCase("a", ',', 2, std::nullopt), FieldCase("1,\"\",3", ',', 2, "")));
 
 TEST(ComparisonTextTest, WhatHasNoKey) {
     testing::ScopedLocale locale("C.UTF-8");
@@ -72,7 +72,7 @@ TEST(ComparisonTextTest, WhatHasNoKey) {
     EXPECT_EQ(of(key2, "1"), "none");
     EXPECT_EQ(of(key2, "1,,c"), "none");
     EXPECT_EQ(of(spacedKey2, "1, \t ,c"), "none");  // a blank key
-    EXPECT_EQ(of(spacedKey2, " \t "), "[]");         // a blank line
+    EXPECT_EQ(of(spacedKey2, " \t "), "[]");        // a blank line
     EXPECT_EQ(of(spacedKey2, "1,  b   c ,d"), "[b c]");
     EXPECT_EQ(of(listKey2, " a@x.com "), "[a@x.com]");  // a list of one column
     EXPECT_EQ(of(listKey2, "1,,c"), "none");

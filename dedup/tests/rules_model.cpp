@@ -140,17 +140,20 @@ std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const 
         std::string first, comparison;
         uint64_t count = 0;
         bool keyless = false;
+        std::vector<size_t> occurrences;  // where every line of the group stands
     };
     std::map<std::string, Group> byKey;
     std::vector<Group> keyless;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::optional<std::string> comparison = comparisonOf(lines[i], false);
         if (!comparison) {
-            keyless.push_back({i, lines[i], "", 1, true});
+            keyless.push_back({i, lines[i], "", 1, true, {i}});
             continue;
         }
-        auto [at, added] = byKey.try_emplace(keyOf(*comparison), Group{i, lines[i], *comparison});
+        auto [at, added] =
+            byKey.try_emplace(keyOf(*comparison), Group{i, lines[i], *comparison, 0, false, {}});
         ++at->second.count;
+        at->second.occurrences.push_back(i);
         if (rules.keepLast) {
             at->second.firstIndex = i;
             at->second.first = lines[i];
@@ -171,6 +174,20 @@ std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const 
         });
     }
     const std::string emptyKey = keyOf("");
+    if (mode == DedupMode::AllRepeated) {
+        // Every line of the repeated groups: group by group, or where each stands.
+        std::vector<size_t> written;
+        for (const Group& group : groups) {
+            if (group.keyless || group.count < 2 || keyOf(group.comparison) == emptyKey ||
+                heldBack(keyOf(group.comparison))) {
+                continue;
+            }
+            written.insert(written.end(), group.occurrences.begin(), group.occurrences.end());
+        }
+        if (rules.keepOrder) std::sort(written.begin(), written.end());
+        for (const size_t i : written) out += lines[i] + lineEnd;
+        return out;
+    }
     for (const Group& group : groups) {
         if (group.keyless) {
             if (!alsoIn.empty()) continue;
