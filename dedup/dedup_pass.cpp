@@ -32,6 +32,9 @@ namespace {
 constexpr double kReadShare = 0.05, kCountShare = 0.45, kSortShare = 0.35;
 // In runs on disk: making the runs (reading, counting, sorting, writing), then merging.
 constexpr double kRunsShare = 0.65;
+// Writing every occurrence of the repeated lines: the input read again, and the lines
+// written, mostly in their groups' order.
+constexpr double kAllOccurrencesShare = 0.15;
 constexpr size_t kTickLines = 4096;
 
 // What the rules ask of a pass beyond its mode and count.
@@ -247,6 +250,7 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     const std::string temporaryFolder = FolderPath(options.temporaryFolder);
     if (!temporaryFolder.empty()) ScratchFile probe(temporaryFolder);
     PassMeter meter(progress, file.Size() == 0);
+    if (mode == DedupMode::AllRepeated) meter.ReserveTail(kAllOccurrencesShare);
     meter.ThrowIfStopRequested();
     uint64_t budget = std::max(
         options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget(), kMinimumBudget);
@@ -297,6 +301,7 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
         SortInMemory(input, pass);
     if (!inMemory) SortOnDisk(input, pass);
     if (repeated) {
+        meter.BeginTail(input.Size());
         const OccurrenceWalk walk{lineRules.header, lineRules.keepOrder, runsFolder,
                                   pass.PositionsMemory(), pass.RunBuffer()};
         WriteAllOccurrences(input, walk, *repeated, text, meter, result);

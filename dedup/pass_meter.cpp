@@ -17,7 +17,21 @@ void PassMeter::BeginPhase(double share, uint64_t units) {
     phaseSpan_ = std::max(0.0, std::min(share, 1.0 - phaseStart_));
     phaseUnits_ = std::max<uint64_t>(units, 1);
     done_ = 0;
-    MoveTo(static_cast<int64_t>(phaseStart_ * max_));
+    MoveTo(phaseStart_);
+}
+
+void PassMeter::ReserveTail(double share) {
+    high_ = 1.0 - std::clamp(share, 0.0, 1.0);
+}
+
+void PassMeter::BeginTail(uint64_t units) {
+    low_ = high_;
+    high_ = 1.0;
+    phaseStart_ = 0;
+    phaseSpan_ = 1.0;
+    phaseUnits_ = std::max<uint64_t>(units, 1);
+    done_ = 0;
+    MoveTo(0.0);
 }
 
 void PassMeter::ResizePhase(uint64_t units) {
@@ -29,7 +43,7 @@ void PassMeter::Tick(uint64_t units) {
     const uint64_t done = done_.fetch_add(units, std::memory_order_relaxed) + units;
     if (std::this_thread::get_id() != owner_) return;
     const double within = std::min(1.0, static_cast<double>(done) / phaseUnits_);
-    MoveTo(static_cast<int64_t>((phaseStart_ + phaseSpan_ * within) * max_));
+    MoveTo(phaseStart_ + phaseSpan_ * within);
 }
 
 WorkTick PassMeter::Ticker(uint64_t weight) {
@@ -45,7 +59,8 @@ void PassMeter::Finish() {
     progress_.SetPosition(max_);  // 0 for an empty input, which the window shows full
 }
 
-void PassMeter::MoveTo(int64_t position) {
+void PassMeter::MoveTo(double fraction) {
+    const auto position = static_cast<int64_t>((low_ + fraction * (high_ - low_)) * max_);
     // The maximum itself only once the output is in place.
     const int32_t clamped = static_cast<int32_t>(std::min<int64_t>(position, max_ - 1));
     if (clamped <= shown_) return;

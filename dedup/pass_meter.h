@@ -29,6 +29,13 @@ public:
     // units of work.
     void BeginPhase(double share, uint64_t units);
 
+    // Keeps the last share (0 to 1) of the bar for a walk after the pass's phases: those
+    // then fill the bar up to it. Before the first phase.
+    void ReserveTail(double share);
+
+    // Ends the phases and starts the walk of ReserveTail, of units of work.
+    void BeginTail(uint64_t units);
+
     // Changes the phase's units, when what it had was an estimate; the bar never goes
     // back. Only on the thread that made the meter.
     void ResizePhase(uint64_t units);
@@ -48,12 +55,14 @@ public:
     void Finish();
 
 private:
-    void MoveTo(int64_t position);
+    // Moves to the fraction of the part of the bar the phases fill.
+    void MoveTo(double fraction);
 
     Progress& progress_;
     const std::thread::id owner_ = std::this_thread::get_id();
     const int32_t max_;
     int32_t shown_ = 0;
+    double low_ = 0, high_ = 1;  // the part of the bar the phases fill, as fractions
     double phaseStart_ = 0;
     double phaseSpan_ = 0;
     uint64_t phaseUnits_ = 1;

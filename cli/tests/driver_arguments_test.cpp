@@ -169,6 +169,7 @@ std::string Chosen(const ParsedArguments& parsed, const std::string& programOpti
     std::string chosen;
     if (parsed.settings.mode == dedup::DedupMode::DropWithOriginal) chosen += " drop";
     if (parsed.settings.mode == dedup::DedupMode::OnlyRepeated) chosen += " only-repeated";
+    if (parsed.settings.mode == dedup::DedupMode::AllRepeated) chosen += " all-repeated";
     if (options.rules.keepOrder) chosen += " keep-order";
     if (options.rules.ignoreCase) chosen += " ignore-case";
     if (options.rules.ignoreSpacing) chosen += " ignore-spacing";
@@ -255,6 +256,16 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{{"-k2", "-t,", "--keep-l", "a.txt"}, "keep-last key=2 delimiter=, [a.txt]"},
         SpellingCase{{"-t,", "--key=3", "-t", "\\t", "a.txt"}, "key=3 [a.txt]"},
         SpellingCase{{"-k0", "a.txt"}, "error: invalid value '0' for -k"},
+        // Every occurrence of the repeated lines: not with another mode, nor with a count.
+        SpellingCase{{"-Di", "--keep-o", "a.txt"}, "all-repeated keep-order ignore-case [a.txt]"},
+        SpellingCase{{"-D", "-d", "a.txt"},
+                     "error: options '--all-repeated' and '--only-repeated' cannot be used "
+                     "together"},
+        SpellingCase{{"-uD", "a.txt"},
+                     "error: options '--all-repeated' and '--drop-with-original' cannot be used "
+                     "together"},
+        SpellingCase{{"--all", "-c", "a.txt"},
+                     "error: options '--all-repeated' and '--count' cannot be used together"},
         SpellingCase{{"-k", "2x", "a.txt"}, "error: invalid value '2x' for -k"},
         SpellingCase{{"-t", ",,", "a.txt"}, "error: invalid value ',,' for -t"},
         SpellingCase{{"--mem=1K", "--out", "o.txt", "--enc", "UTF-16LE", "--co", "--h"},

@@ -340,6 +340,16 @@ fi
 stream "" 2 "" "$conflict" "" --only-repeated --drop-with-original -
 stream "" 2 "" "nembrel-cli: invalid value 'cr' for --eol"$'\n'"$try" "" --eol cr -
 stream "" 2 "" "nembrel-cli: standard input ('-') named more than once"$'\n'"$try" "" - list.txt -
+stream "" 2 "" "nembrel-cli: options '--all-repeated' and '--count' cannot be used together"$'\n'"$try" "" -Dc -
+# Lists held against the input, a key field, every occurrence of the repeated lines.
+made=('stop.txt=PEAR\nfig\n')
+stream 'pear\nFig\napple\nfig\nkiwi\n' 0 'apple\nkiwi\n' "" $'stop.txt=PEAR\nfig\n.\n' -qi --except stop.txt -
+made=('keep.txt=pear\nkiwi\nplum\n')
+stream 'pear\nFig\napple\nkiwi\n' 0 'kiwi\npear\n' "" $'keep.txt=pear\nkiwi\nplum\n.\n' -q --also-in keep.txt -
+stream 'b\n' 1 "" "nembrel-cli: Cannot open file none.txt: No such file or directory" "" --except none.txt -
+stream 'id,mail\n1,a@x\n2,"b@x"\n3,A@X\n4\n' 0 'id,mail\n4\n1,a@x\n2,"b@x"\n' "" "" -qi --header -t, -k2 -
+stream 'b\na\nb\nc\na\nb\n' 0 'b\na\nb\na\nb\n' "" "" -qD --keep-order -
+stream 'b\na\nb\nc\na\nb\n' 0 'c\na\nb\n' "" "" -q --keep-last --keep-order -
 # A list larger than the memory, piped: sorted in runs on disk, the same output as from its file.
 fresh piped
 awk 'BEGIN { for (i = 0; i < 400000; i++) printf "line %d of the list %d\n", (i * 7919) % 100003, i % 7 }' \

@@ -63,6 +63,8 @@ struct TriggerCase {
     uint32_t skipPolls = 0;
     int32_t stopsBefore = 1000000;  // the bar never gets there: the stop is seen in its phase
     bool mixedScripts = false;      // lines of every kind the sort orders, not only ASCII
+    DedupMode mode = DedupMode::KeepOne;
+    bool exceptItself = false;  // the input is also a list held against itself
 };
 
 void PrintTo(const TriggerCase& c, std::ostream* os) {
@@ -72,11 +74,20 @@ void PrintTo(const TriggerCase& c, std::ostream* os) {
 class InterruptedPassTest : public ::testing::TestWithParam<TriggerCase> {
 protected:
     void SetUp() override {
-        WriteFile(dir / "list.txt",
-                  GetParam().mixedScripts ? MixedScriptLines(20000) : ManyLines(200000));
+        // Every line twice when every occurrence of the repeated lines is written.
+        const std::string lines = GetParam().mixedScripts ? MixedScriptLines(20000)
+                                  : GetParam().mode == DedupMode::AllRepeated
+                                      ? ManyLines(100000) + ManyLines(100000)
+                                      : ManyLines(200000);
+        WriteFile(dir / "list.txt", lines);
         WriteFile(dir / "list_out.txt", kEarlierOutput);
     }
     // Nothing of the pass is left: the input and the earlier output, as they were.
+    PassOptions Options() const {
+        PassOptions options = GetParam().options;
+        if (GetParam().exceptItself) options.exceptLists.push_back(dir / "list.txt");
+        return options;
+    }
     void ExpectUntouched() {
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
         EXPECT_EQ(ReadFile(dir / "list_out.txt"), kEarlierOutput);
@@ -87,8 +98,7 @@ protected:
 
 TEST_P(InterruptedPassTest, StopLeavesNothing) {
     TriggerProgress progress(GetParam().at, TriggerProgress::Action::kStop, GetParam().skipPolls);
-    EXPECT_THROW(RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, GetParam().options),
-                 EAbort);
+    EXPECT_THROW(RunDedupPass(dir / "list.txt", GetParam().mode, progress, Options()), EAbort);
     EXPECT_LT(progress.position(), GetParam().stopsBefore);
     ExpectUntouched();
 }
@@ -98,7 +108,7 @@ TEST_P(InterruptedPassTest, KillLeavesNothing) {
     if (child == 0) {
         TriggerProgress progress(GetParam().at, TriggerProgress::Action::kKill);
         try {
-            RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, GetParam().options);
+            RunDedupPass(dir / "list.txt", GetParam().mode, progress, Options());
         } catch (...) {
         }
         _exit(0);
@@ -110,7 +120,9 @@ TEST_P(InterruptedPassTest, KillLeavesNothing) {
 }
 
 // Positions by phase, in memory: reading to 50000, counting to 500000, sorting to
-// 850000, writing the output; in runs on disk: writing runs to 650000, then merging.
+// 850000, writing the output; in runs on disk: writing runs to 650000, then merging. Lists
+// held against the input are read before, the bar at 0; writing every occurrence of the
+// repeated lines takes the last 150000 (the phases before it fill the bar up to 850000).
 const PassOptions kRuns = ExternalOptions(1 << 20, 128 << 10, 4);
 INSTANTIATE_TEST_SUITE_P(
     Phases, InterruptedPassTest,
@@ -123,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"Writing", {}, 850001}, TriggerCase{"WritingLastLines", {}, 999000},
         TriggerCase{"RunsReading", kRuns, 1}, TriggerCase{"RunsCounting", kRuns, 50000},
         TriggerCase{"RunsWriting", kRuns, 300000}, TriggerCase{"MergeRound", kRuns, 650001},
-        TriggerCase{"FinalMerge", kRuns, 900000}),
+        TriggerCase{"FinalMerge", kRuns, 900000},
+        TriggerCase{"ExceptList", {}, 0, 3, 1, false, DedupMode::KeepOne, true},
+        TriggerCase{"ExceptListInRuns", kRuns, 0, 12, 1, false, DedupMode::KeepOne, true},
+        TriggerCase{"AllRepeatedSecondWalk", {}, 850001, 0, 1000000, false, DedupMode::AllRepeated},
+        TriggerCase{"AllRepeatedFromRuns", kRuns, 930000, 0, 1000000, false,
+                    DedupMode::AllRepeated}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
