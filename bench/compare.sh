@@ -14,6 +14,11 @@
 #                                   --only-repeated / sort | uniq -d, and the default pass;
 #                                   then --keep-order and the default pass of the 20M list at
 #                                   --memory 64M (on disk)
+#   bench/compare.sh lists          on the 5M list, --except with a 1M-line stop-list (every
+#                                   fifth line of the list, and as many lines it lacks) beside
+#                                   LC_ALL=C comm -23 of both sorted -u; then --key 2 on a
+#                                   5M-row CSV (a number, the list's line, a number) beside
+#                                   LC_ALL=C sort -t, -k2,2 -u; the sets written must agree
 #   bench/compare.sh utf16          the 5M list saved as UTF-16 LE (with its mark) beside the
 #                                   same list in UTF-8, in turn; the outputs must hold the
 #                                   same text
@@ -164,10 +169,39 @@ modes() {
     done
 }
 
+# lists: a stop-list subtracted and rows by a column, beside the pipelines that do it.
+lists() {
+    local file stop csv
+    file=$(generate 5m)
+    stop="$data/stop-1m.txt"
+    csv="$data/rows-5m.csv"
+    [ -s "$stop" ] || awk 'NR % 5 == 0 { print } NR % 5 == 1 { print "not in the list " NR }' "$file" |
+        head -n 1000000 > "$stop"
+    [ -s "$csv" ] || awk '{ printf "%d,%s,%d\n", NR, $0, NR % 97 }' "$file" > "$csv"
+    for ((run = 1; run <= ${RUNS:-3}; run++)); do
+        measure nembrel-except env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --except "$stop" "$file"
+        measure comm-23 bash -c "LC_ALL=C comm -23 <(LC_ALL=C sort -u '$file') <(LC_ALL=C sort -u '$stop') > '$data/comm.tmp'"
+        measure nembrel-key2 env LC_ALL=C.UTF-8 "$bin/nembrel-bench" -t, -k2 "$csv"
+        measure sort-key2 sh -c "LC_ALL=C sort -t, -k2,2 -u '$csv' > '$data/sort-key.tmp'"
+    done
+    if cmp -s <(LC_ALL=C sort "${file%.txt}_out.txt") "$data/comm.tmp"; then
+        echo "lists: --except writes the lines comm -23 does: yes"
+    else
+        echo "lists: --except writes the lines comm -23 does: NO"; exit 1
+    fi
+    if cmp -s <(cut -d, -f2 "${csv%.csv}_out.csv" | LC_ALL=C sort) <(cut -d, -f2 "$data/sort-key.tmp" | LC_ALL=C sort); then
+        echo "lists: --key 2 keeps the keys sort -k2,2 -u does: yes"
+    else
+        echo "lists: --key 2 keeps the keys sort -k2,2 -u does: NO"; exit 1
+    fi
+    rm -f "$data/comm.tmp" "$data/sort-key.tmp"
+}
+
 raw="$results/raw-$(date +%Y%m%d-%H%M%S).txt"
 for size in "${sizes[@]}"; do
     case "$size" in
         modes) size=modes; modes; continue ;;
+        lists) lists; continue ;;
         utf16) utf16; continue ;;
         ext20m) external ext20m 20m 64M; continue ;;
         ext50m) external ext50m 50m 256M; continue ;;
@@ -243,6 +277,11 @@ awk '
             printf "| utf16 | wall UTF-16 LE / UTF-8, the 5M list | %.3f |\n", W["utf16 nembrel-utf16"] / W["utf16 nembrel-utf8"]
             printf "| utf16 | pass time UTF-16 LE / UTF-8 | %.3f |\n", P["utf16 nembrel-utf16"] / P["utf16 nembrel-utf8"]
             printf "| utf16 | peak MiB UTF-16 LE / UTF-8 | %.3f |\n", M["utf16 nembrel-utf16"] / M["utf16 nembrel-utf8"]
+        }
+        if (("lists nembrel-except") in n) {
+            printf "| lists | wall --except 1M-line list / C comm -23 of both sort -u | %.3f |\n", W["lists nembrel-except"] / W["lists comm-23"]
+            printf "| lists | wall --key 2 -t, 5M rows / C sort -t, -k2,2 -u | %.3f |\n", W["lists nembrel-key2"] / W["lists sort-key2"]
+            printf "| lists | pass s --except / --key 2 | %.2f / %.2f |\n", P["lists nembrel-except"], P["lists nembrel-key2"]
         }
         if (("modes nembrel-keep-order") in n) {
             printf "| modes | wall --keep-order / perl first-seen | %.3f |\n", W["modes nembrel-keep-order"] / W["modes perl-first-seen"]
