@@ -212,6 +212,33 @@ void SortOnDisk(TextInput& input, PassState& pass) {
     pass.result.runs = sorted.runs;
 }
 
+// How the rules read the input's lines and the lists' lines: with spacing folded, by a key
+// field, the last occurrence kept. A list's line without the key field is read by its
+// first: a list of one column holds keys alone.
+class LineReadings {
+public:
+    LineReadings(const LineRules& rules, LineCollator& collator) {
+        if (rules.ignoreSpacing) spacing_.emplace(collator);
+        const SpacingFolder* const folder = spacing_ ? &*spacing_ : nullptr;
+        if (folder != nullptr || rules.keyField != 0 || rules.keepLast)
+            input_.emplace(folder, rules.keyField, rules.keyDelimiter, rules.keepLast);
+        if (folder != nullptr || rules.keyField != 0) {
+            lists_.emplace(folder, rules.keyField, rules.keyDelimiter, false,
+                           ComparisonText::Keyless::ByFirstField);
+        }
+    }
+    LineReadings(const LineReadings&) = delete;
+    LineReadings& operator=(const LineReadings&) = delete;
+
+    // Null where the lines are read as they stand, the first occurrence kept.
+    const ComparisonText* Input() const { return input_ ? &*input_ : nullptr; }
+    const ComparisonText* Lists() const { return lists_ ? &*lists_ : nullptr; }
+
+private:
+    std::optional<SpacingFolder> spacing_;
+    std::optional<ComparisonText> input_, lists_;
+};
+
 // The locale's collation for the text's character set: Unicode for marked and wide text
 // whatever the locale's own set, else the one the options name, else the locale's.
 std::string CollationLocaleFor(const TextInput& input, const std::string& encoding) {
@@ -268,30 +295,18 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
                     });
     LineCollator collator(CollationLocaleFor(input, options.encoding));
     const LineRules& lineRules = options.rules;
-    std::optional<SpacingFolder> spacing;
-    if (lineRules.ignoreSpacing) spacing.emplace(collator);
-    const SpacingFolder* const folder = spacing ? &*spacing : nullptr;
-    // The lists' lines are read as the input's, but a line without the key field by its
-    // first: a list of one column holds keys alone.
-    std::optional<ComparisonText> reading, listReading;
-    if (folder != nullptr || lineRules.keyField != 0 || lineRules.keepLast) {
-        reading.emplace(folder, lineRules.keyField, lineRules.keyDelimiter, lineRules.keepLast);
-    }
-    if (folder != nullptr || lineRules.keyField != 0) {
-        listReading.emplace(folder, lineRules.keyField, lineRules.keyDelimiter, false,
-                            ComparisonText::Keyless::ByFirstField);
-    }
+    const LineReadings readings(lineRules, collator);
     const std::string runsFolder =
         temporaryFolder.empty() ? ExtractFilePath(outputPath) : temporaryFolder;
-    HeldLists lists = ReadHeldLists(options, collator, listReading ? &*listReading : nullptr,
-                                    budget, runsFolder, progress);
-    const PassRules rules{lineRules, reading ? &*reading : nullptr, lists.filter.get()};
+    HeldLists lists =
+        ReadHeldLists(options, collator, readings.Lists(), budget, runsFolder, progress);
+    const PassRules rules{lineRules, readings.Input(), lists.filter.get()};
     budget = std::max(budget - std::min(budget, lists.memoryHeld), kMinimumBudget);
 
     PassResult result;
     std::optional<RepeatedGroups> repeated;
     if (mode == DedupMode::AllRepeated)
-        repeated.emplace(collator, reading ? &*reading : nullptr, lineRules.ignoreCase);
+        repeated.emplace(collator, readings.Input(), lineRules.ignoreCase);
     KeptLines kept(text, mode, options.rules.count, result, repeated ? &*repeated : nullptr);
     PassState pass{collator, budget, options.tuning, rules, runsFolder, meter, kept, result};
     // Lines of 16 bytes on average until the file is read and its lines counted.
