@@ -71,6 +71,24 @@ std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& mo
          "it, as the text's first line ends (CR LF, LF or\n"
          "CR), and a text without a line end gets the\n"
          "system's (CR LF on Windows, LF elsewhere)"},
+        {"--except", true,
+         [&settings](std::string_view path) {
+             settings.options.exceptLists.emplace_back(path);
+             return !path.empty();
+         },
+         0, "FILE",
+         "leave out every line whose comparison text (by the\n"
+         "rules above) occurs in FILE; may be given again.\n"
+         "FILE's own lines are never written nor counted",
+         "Lists held against the input:"},
+        {"--also-in", true,
+         [&settings](std::string_view path) {
+             settings.options.alsoInLists.emplace_back(path);
+             return !path.empty();
+         },
+         0, "FILE",
+         "write only the lines that also occur in FILE; may\n"
+         "be given again: then in every FILE"},
         {kOutputOption, true,
          [&settings](std::string_view path) {
              settings.options.outputPath = std::string(path);

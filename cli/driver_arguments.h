@@ -21,6 +21,8 @@ namespace cli {
 // - which lines: -u/--drop-with-original (those of one line), -d/--only-repeated (one
 //   copy of each line that occurs more than once); the two together are refused;
 // - the line rules: --keep-order, -i/--ignore-case, --ignore-spacing, -c/--count, --header;
+// - --except FILE and --also-in FILE (lists held against the input; each may be given
+//   again);
 // - -o/--output FILE (where the output goes; given once), --eol lf|crlf (what ends each
 //   line written; without it, the input's own line end);
 // - -S/--memory SIZE (the budget, as sort -S takes it), -T/--temporary-directory DIR (the

@@ -12,6 +12,7 @@
 #include "dedup/files/output_naming.h"
 #include "dedup/files/same_file.h"
 #include "dedup/files/scratch_file.h"
+#include "dedup/held_lists.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
 #include "dedup/memory/large_allocation.h"
@@ -36,19 +37,22 @@ constexpr size_t kTickLines = 4096;
 struct PassRules {
     const LineRules& rules;
     const SpacingFolder* spacing;  // folds spacing; null when spacing counts
+    ListFilter* lists;             // the lists held against the input; null without
     // Only the lines themselves and their counts matter: the pass as it always was.
-    bool Plain() const { return !rules.keepOrder && !rules.ignoreCase && !rules.ignoreSpacing; }
-    // Groups go by position straight from the count, without the collation.
-    bool ByPosition() const { return rules.keepOrder && !rules.ignoreCase; }
+    bool Plain() const {
+        return !rules.keepOrder && !rules.ignoreCase && !rules.ignoreSpacing && lists == nullptr;
+    }
+    // Groups go by position straight from the count, without the collation (the lists
+    // are met in line order).
+    bool ByPosition() const { return rules.keepOrder && !rules.ignoreCase && lists == nullptr; }
 };
 
-// Whether a pass over size bytes of lines fits the budget in memory: the text, and for each
-// line its counting and sorting records; with spacing folded the folded copy and its
-// tables too, and the order of first occurrences after a sort in line order its quarter.
+// Whether a pass over size bytes of lines fits the budget in memory: the lines counted and
+// sorted (RuledLinesBytes), and the order of first occurrences after a sort in line order
+// its quarter.
 bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& tuning,
                   const PassRules& rules) {
-    double held = size + static_cast<double>(lines) * tuning.bytesPerLine;
-    if (rules.spacing != nullptr) held += size + static_cast<double>(lines) * kFoldingBytesPerLine;
+    double held = RuledLinesBytes(size, lines, tuning, rules.spacing != nullptr);
     if (rules.rules.keepOrder && !rules.ByPosition()) held += budget / 4;
     return held <= budget;
 }
@@ -122,7 +126,7 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
 
 // Counts and orders the groups of text under the rules, and writes them.
 void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
-    GroupChain chain(pass.kept, pass.collator, pass.rules.rules,
+    GroupChain chain(pass.kept, pass.collator, pass.rules.rules, pass.rules.lists,
                      pass.rules.ByPosition() ? GroupChain::Arrival::ByPosition
                                              : GroupChain::Arrival::InLineOrder,
                      true, pass.runsFolder, pass.PositionsMemory(), pass.RunBuffer());
@@ -171,7 +175,7 @@ void SortOnDisk(TextInput& input, PassState& pass) {
     if (pass.rules.rules.header)
         external.onHeader = [&pass](std::string_view header) { pass.kept.SetHeader(header); };
     GroupChain chain(
-        pass.kept, pass.collator, pass.rules.rules,
+        pass.kept, pass.collator, pass.rules.rules, pass.rules.lists,
         external.byteOrder ? GroupChain::Arrival::Unordered : GroupChain::Arrival::InLineOrder,
         false, pass.runsFolder, pass.PositionsMemory(), pass.RunBuffer());
     const bool plain = pass.rules.Plain();
@@ -229,7 +233,7 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     if (!temporaryFolder.empty()) ScratchFile probe(temporaryFolder);
     PassMeter meter(progress, file.Size() == 0);
     meter.ThrowIfStopRequested();
-    const uint64_t budget = std::max(
+    uint64_t budget = std::max(
         options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget(), kMinimumBudget);
     // A file without a mark is in the encoding named, else as its first bytes show.
     TextInput input(file, options.encoding.empty()
@@ -246,9 +250,12 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     LineCollator collator(CollationLocaleFor(input, options.encoding));
     std::optional<SpacingFolder> spacing;
     if (options.rules.ignoreSpacing) spacing.emplace(collator);
-    const PassRules rules{options.rules, spacing ? &*spacing : nullptr};
     const std::string runsFolder =
         temporaryFolder.empty() ? ExtractFilePath(outputPath) : temporaryFolder;
+    HeldLists lists = ReadHeldLists(options, collator, spacing ? &*spacing : nullptr, budget,
+                                    runsFolder, progress);
+    const PassRules rules{options.rules, spacing ? &*spacing : nullptr, lists.filter.get()};
+    budget = std::max(budget - std::min(budget, lists.memoryHeld), kMinimumBudget);
 
     PassResult result;
     KeptLines kept(text, mode, options.rules.count, result);

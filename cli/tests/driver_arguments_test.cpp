@@ -180,6 +180,8 @@ std::string Chosen(const ParsedArguments& parsed, const std::string& programOpti
     if (!options.encoding.empty()) chosen += " encoding=" + options.encoding;
     if (!options.outputPath.empty()) chosen += " output=" + options.outputPath;
     if (!options.temporaryFolder.empty()) chosen += " temporary=" + options.temporaryFolder;
+    for (const std::string& list : options.exceptLists) chosen += " except=" + list;
+    for (const std::string& list : options.alsoInLists) chosen += " also-in=" + list;
     chosen += programOptions;
     for (const std::string& file : parsed.files) chosen += " [" + file + "]";
     return chosen.empty() ? "" : chosen.substr(1);
@@ -222,6 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{{"-T", "/tmp", "-cT/var/tmp", "-"}, "count temporary=/var/tmp [-]"},
         SpellingCase{{"--temp=/tmp", "-"}, "temporary=/tmp [-]"},
         SpellingCase{{"-T", ""}, "error: invalid value '' for -T"},
+        // Lists held against the input, each option given again as often as needed.
+        SpellingCase{{"--except", "a.txt", "in.txt", "--exc=b.txt", "--also-in", "c.txt"},
+                     "except=a.txt except=b.txt also-in=c.txt [in.txt]"},
+        SpellingCase{{"--except=", "in.txt"}, "error: invalid value '' for --except"},
         SpellingCase{{"-cT"}, "error: option '-T' needs a value"},
         SpellingCase{{"-ud", "a.txt"},
                      "error: options '--only-repeated' and '--drop-with-original' cannot be "
@@ -247,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{{"--ignore", "a.txt"},
                      "error: ambiguous option '--ignore': '--ignore-case' or "
                      "'--ignore-spacing'"},
-        SpellingCase{{"--e=lf", "a.txt"}, "error: ambiguous option '--e': '--eol' or '--encoding'"},
+        SpellingCase{{"--e=lf", "a.txt"},
+                     "error: ambiguous option '--e': '--eol', '--except' or '--encoding'"},
         SpellingCase{{"--fla"}, "error: ambiguous option '--fla': '--flag' or '--flag-all'"},
         SpellingCase{{"--i"},
                      "error: ambiguous option '--i': '--ignore-case' or '--ignore-spacing'"},

@@ -3,9 +3,9 @@
 namespace dedup {
 
 GroupChain::GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules,
-                       Arrival arrival, bool stableViews, const std::string& folder,
-                       uint64_t memoryBytes, size_t ioBuffer)
-    : kept_(kept) {
+                       ListFilter* lists, Arrival arrival, bool stableViews,
+                       const std::string& folder, uint64_t memoryBytes, size_t ioBuffer)
+    : kept_(kept), lists_(lists) {
     if (arrival == Arrival::InLineOrder && (rules.ignoreCase || rules.ignoreSpacing)) {
         grouper_ =
             std::make_unique<LineGrouper>(collator, rules.ignoreCase, stableViews,

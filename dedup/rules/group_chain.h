@@ -2,7 +2,8 @@
 // From groups of same comparison texts to the written lines, under the pass's rules:
 // groups the collation cannot tell apart made one (ignoreCase) or put in the order of their
 // first occurrences' bytes (spacing folded), then, with keepOrder, the groups put in the
-// order of their first occurrences, then the kept lines.
+// order of their first occurrences, then the kept lines; groups the lists held against
+// the input hold back are met in line order and never written.
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "dedup/rules/kept_lines.h"
 #include "dedup/rules/line_group.h"
 #include "dedup/rules/line_grouper.h"
+#include "dedup/rules/list_filter.h"
 #include "dedup/rules/position_order.h"
 
 namespace dedup {
@@ -25,8 +27,11 @@ public:
 
     // With stableViews the groups' views stay valid to the end (lines in memory). The order
     // of first occurrences holds up to memoryBytes, then runs in folder.
-    GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules, Arrival arrival,
-               bool stableViews, const std::string& folder, uint64_t memoryBytes, size_t ioBuffer);
+    // lists, when not null, lets through the groups it passes (arrival then in line order);
+    // the others count as distinct lines but are not written.
+    GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules, ListFilter* lists,
+               Arrival arrival, bool stableViews, const std::string& folder, uint64_t memoryBytes,
+               size_t ioBuffer);
 
     void operator()(const LineGroup& group) {
         if (grouper_) {
@@ -41,7 +46,7 @@ public:
 
 private:
     void Ordered(const LineGroup& group) {
-        if (group.text.empty()) {
+        if (group.text.empty() || (lists_ != nullptr && !lists_->Passes(group.text, group.ascii))) {
             kept_({}, group.count);  // never written, whatever its first occurrence
         } else if (positions_) {
             positions_->Add(group.first, group.count, group.position);
@@ -51,6 +56,7 @@ private:
     }
 
     KeptLines& kept_;
+    ListFilter* const lists_;
     std::unique_ptr<LineGrouper> grouper_;
     std::unique_ptr<PositionOrder> positions_;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dedup/collation/line_collator.h"
+#include "dedup/rules/collation_compare.h"
 #include "dedup/rules/line_group.h"
 
 namespace dedup {
@@ -32,14 +33,13 @@ public:
     void Finish();
 
 private:
-    bool SameUnderCollation(std::string_view a, bool asciiA, std::string_view b, bool asciiB);
     bool SortsAsEmpty(std::string_view text);
     // view itself with stable views, else a copy that lives until the run is handed on.
     std::string_view Kept(std::string_view view);
     void Flush();
 
     LineCollator& collator_;
-    const CollationRanks* const ranks_;
+    CollationCompare compare_;
     const bool ignoreCase_;
     const bool stableViews_;
     const Sink sink_;

@@ -23,6 +23,14 @@ namespace dedup {
 // stands (16) and the walk that finds it (16).
 inline constexpr double kFoldingBytesPerLine = 56;
 
+// What counting and sorting size bytes of lines holds: the text, and for each line its
+// counting and sorting records; with spacing folded the folded copy and its tables too.
+inline double RuledLinesBytes(uint64_t size, uint64_t lines, const Tuning& tuning, bool folding) {
+    double held = size + static_cast<double>(lines) * tuning.bytesPerLine;
+    if (folding) held += size + static_cast<double>(lines) * kFoldingBytesPerLine;
+    return held;
+}
+
 class RuledLines {
 public:
     // Counts the lines of text; folder is null when spacing counts. tick ticks as

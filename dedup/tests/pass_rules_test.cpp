@@ -17,6 +17,7 @@
 #include "dedup/exceptions.h"
 #include "dedup/memory/memory_budget.h"
 #include "dedup/rules/position_order.h"
+#include "reference_model.h"
 #include "rules_model.h"
 #include "test_files.h"
 
@@ -127,6 +128,69 @@ TEST_P(PassRulesTest, RandomListsMatchTheModel) {
             RunDedupPass(input, mode, progress, options);
             ASSERT_EQ(ReadFile(output), expected)
                 << "round " << round << ": " << Describe(mode, rules) << (onDisk ? " on disk" : "");
+        }
+    }
+}
+
+// Random lists held against random inputs, of the same few pieces so that they meet: each
+// round one or two lists to leave out, to keep to, or both, under random rules and mode.
+TEST_P(PassRulesTest, ListsHeldAgainstTheInputMatchTheModel) {
+    ScopedLocale pinned(GetParam());
+    TempDir dir;
+    testing::NullProgress progress;
+    const std::string input = dir / "list.txt", output = dir / "list_out.txt";
+    const std::vector<std::string> pieces{"a", "A",  "b",  "ё", "Ё",  "е",
+                                          " ", "  ", "\t", "é", "ss", "ß"};
+    const std::vector<std::string> ends{"\n", "\r\n", "\r"};
+    std::mt19937 random(23);
+    const auto randomText = [&](int maxLines) {
+        std::string text;
+        const int lines = std::uniform_int_distribution<int>(0, maxLines)(random);
+        for (int i = 0; i < lines; ++i) {
+            const int length = std::uniform_int_distribution<int>(0, 3)(random);
+            for (int k = 0; k < length; ++k)
+                text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+            text += ends[std::uniform_int_distribution<size_t>(0, ends.size() - 1)(random)];
+        }
+        return text;
+    };
+    for (int round = 0; round < 150; ++round) {
+        const std::string text = randomText(40);
+        WriteFile(input, text);
+        reference::HeldListTexts lists;
+        std::vector<std::string> exceptPaths, alsoInPaths;
+        const int kinds = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int k = 0; k < std::uniform_int_distribution<int>(1, 2)(random); ++k) {
+            if (kinds & 1) {
+                lists.except.push_back(randomText(20));
+                exceptPaths.push_back(dir / ("except" + std::to_string(k) + ".txt"));
+                WriteFile(exceptPaths.back(), lists.except.back());
+            }
+            if (kinds & 2) {
+                // Half of the input's lines and some of its own, so that some lines pass.
+                std::string list = randomText(10);
+                for (const std::string& line : reference::SplitLines(text)) {
+                    if (random() % 2 == 0) list += line + "\n";
+                }
+                lists.alsoIn.push_back(list);
+                alsoInPaths.push_back(dir / ("also" + std::to_string(k) + ".txt"));
+                WriteFile(alsoInPaths.back(), list);
+            }
+        }
+        const LineRules rules = AllRules()[std::uniform_int_distribution<size_t>(0, 31)(random)];
+        const DedupMode mode =
+            static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 2)(random));
+        const std::string expected = reference::ExpectedRuledOutput(text, mode, rules, lists);
+        for (const bool onDisk : {false, true}) {
+            PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
+            options.rules = rules;
+            options.exceptLists = exceptPaths;
+            options.alsoInLists = alsoInPaths;
+            RunDedupPass(input, mode, progress, options);
+            ASSERT_EQ(ReadFile(output), expected)
+                << "round " << round << ": " << Describe(mode, rules) << ", except "
+                << exceptPaths.size() << ", also in " << alsoInPaths.size()
+                << (onDisk ? " on disk" : "");
         }
     }
 }

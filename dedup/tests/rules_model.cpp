@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "dedup/collation/byte_order.h"
@@ -47,6 +48,11 @@ std::string FoldSpacing(const std::string& line) {
 }  // namespace
 
 std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const LineRules& rules) {
+    return ExpectedRuledOutput(input, mode, rules, {});
+}
+
+std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const LineRules& rules,
+                                const HeldListTexts& lists) {
     std::vector<std::string> lines = SplitLines(input);
     const std::string lineEnd = LineEndOf(input);
     std::string out;  // the header as it stood, an empty one too
@@ -61,6 +67,26 @@ std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const 
         collator.AppendSortKey(comparison, key);
         return key;
     };
+    auto comparisonOf = [&](const std::string& line) {
+        return rules.ignoreSpacing ? FoldSpacing(line) : line;
+    };
+    auto keysOf = [&](const std::string& list) {
+        std::set<std::string> keys;
+        for (const std::string& line : SplitLines(list)) keys.insert(keyOf(comparisonOf(line)));
+        return keys;
+    };
+    std::vector<std::set<std::string>> except, alsoIn;
+    for (const std::string& list : lists.except) except.push_back(keysOf(list));
+    for (const std::string& list : lists.alsoIn) alsoIn.push_back(keysOf(list));
+    auto heldBack = [&](const std::string& key) {
+        for (const auto& keys : except) {
+            if (keys.contains(key)) return true;
+        }
+        for (const auto& keys : alsoIn) {
+            if (!keys.contains(key)) return true;
+        }
+        return false;
+    };
     struct Group {
         size_t firstIndex;
         std::string first, comparison;
@@ -68,7 +94,7 @@ std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const 
     };
     std::map<std::string, Group> byKey;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string comparison = rules.ignoreSpacing ? FoldSpacing(lines[i]) : lines[i];
+        const std::string comparison = comparisonOf(lines[i]);
         auto [at, added] = byKey.try_emplace(keyOf(comparison), Group{i, lines[i], comparison});
         ++at->second.count;
     }
@@ -81,7 +107,7 @@ std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const 
     });
     const std::string emptyKey = keyOf("");
     for (const Group& group : groups) {
-        if (keyOf(group.comparison) == emptyKey) continue;
+        if (keyOf(group.comparison) == emptyKey || heldBack(keyOf(group.comparison))) continue;
         if (mode == DedupMode::DropWithOriginal && group.count != 1) continue;
         if (mode == DedupMode::OnlyRepeated && group.count == 1) continue;
         if (rules.count) out += std::to_string(group.count) + "\t";

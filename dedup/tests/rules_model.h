@@ -4,6 +4,7 @@
 // (white space is found among its sequences only).
 
 #include <string>
+#include <vector>
 
 #include "dedup/dedup_pass.h"
 
@@ -12,5 +13,14 @@ namespace dedup::reference {
 // The bytes the pass must write for input (no byte-order mark) under the collation the pass
 // takes from the environment.
 std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const LineRules& rules);
+
+// The texts of lists held against the input (PassOptions::exceptLists, alsoInLists).
+struct HeldListTexts {
+    std::vector<std::string> except, alsoIn;
+};
+
+// The same with lists held against the input.
+std::string ExpectedRuledOutput(const std::string& input, DedupMode mode, const LineRules& rules,
+                                const HeldListTexts& lists);
 
 }  // namespace dedup::reference
