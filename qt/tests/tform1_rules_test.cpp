@@ -387,6 +387,34 @@ private slots:
         QCOMPARE(passes.Options()[1].exceptLists, std::vector<std::string>{Native(list)});
     }
 
+    // With the core's pass: the list's lines are left out of what is written, by the rules in
+    // force, and the list's own lines are not written; a list gone since fails the pass with
+    // the core's message, writes nothing, and the item stays ticked.
+    void exceptListChangesOutput() {
+        const QString input = dir_.filePath("list.txt");
+        const QString output = dir_.filePath("list_out.txt");
+        const QString list = dir_.filePath("stop.txt");
+        QVERIFY(WriteAll(input, "pear\nFig\napple\nfig\nplum\n"));
+        QVERIFY(WriteAll(list, "fig\nPLUM\nkiwi\n"));
+        ChooseList(list);
+        form_->N13->trigger();
+        RunOn(input, "dialog");
+        QCOMPARE(ReadAll(output), QByteArray("apple\nFig\npear\nplum\n"));
+        form_->RuleItems[1]->trigger();  // ignore case
+        RunOn(input, "files");
+        QCOMPARE(ReadAll(output), QByteArray("apple\npear\n"));
+
+        QVERIFY(QFile::remove(list));
+        QVERIFY(QFile::remove(output));
+        BoxWatch boxes;
+        RunOn(input, "files");
+        QTRY_COMPARE(boxes.texts,
+                     QStringList{"Cannot open file " + list + ": No such file or directory."});
+        QCOMPARE(ReadAll(output), QByteArray("<missing>"));
+        QVERIFY(form_->N13->isChecked());
+        QCOMPARE(form_->ExceptList(), list);
+    }
+
 private:
     // Replaces the window with a new one, which reads the settings store afresh.
     void OpenWindow() {
