@@ -5,7 +5,7 @@
 # right output with the check box clear and ticked; a missing file shows the error box;
 # "Сохранять порядок строк", ticked in the "Файл" menu from the keys, writes the lines in the
 # order they came, is kept in the registry and shows ticked in the window started anew;
-# "Исключить строки из списка…", chosen from the keys, takes a list in its dialog, is kept in
+# "Except the lines of a list…", chosen from the keys, takes a list in its dialog, is kept in
 # the registry and leaves the list's lines out of the output, a list gone since fails the pass
 # with the error box, and the item chosen again forgets the list; the close box ends the
 # program. The rules' values in the prefix's HKCU\Software\Nembrel are removed before and
@@ -89,7 +89,7 @@ expect_kept() {
 }
 
 # F10 and Down open "Файл" on "Открыть"; seven Downs more pass the other items to the last,
-# "Исключить строки из списка…"; Return chooses it.
+# "Except the lines of a list…" (the window is in wine's English); Return chooses it.
 choose_stop_list_item() {
     xdotool windowactivate --sync "$form" key --delay 100 F10 Down Down Down Down Down Down Down \
         Down Return
@@ -99,8 +99,9 @@ choose_stop_list_item() {
 expect_kept_list() {
     local kept=""
     for _ in $(seq 20); do
-        kept=$(wine reg query "$settings" /v exceptList </dev/null 2>/dev/null | tr -d '\r' |
-            sed -n 's/.*REG_SZ *//p')
+        # reg fails when there is no value: that is no list.
+        kept=$({ wine reg query "$settings" /v exceptList </dev/null 2>/dev/null || true; } |
+            tr -d '\r' | sed -n 's/.*REG_SZ *//p')
         [ "$kept" = "$1" ] && return 0
         sleep 0.5
     done
@@ -165,7 +166,7 @@ expect_file "$work/rules_out.txt" 'pear\r\nfig\r\napple\r\n'
 # A stop-list chosen in the item's own dialog: its line is left out, and it is kept.
 printf 'fig\r\n' > "$work/stop.txt"
 choose_stop_list_item
-dialog=$(window '^Исключить строки из списка$')
+dialog=$(window '^Except the lines of a list$')
 xdotool windowactivate --sync "$dialog"
 xdotool type --delay 5 "$(winepath -w "$work/stop.txt")"
 xdotool key Return
