@@ -1,6 +1,7 @@
 #include "cli/driver_arguments.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "dedup/memory/memory_budget.h"
 
@@ -12,6 +13,7 @@ namespace {
 struct ModeOptions {
     bool dropWithOriginal = false;
     bool onlyRepeated = false;
+    bool allRepeated = false;
 };
 
 // Where --help shows an option's help: after its names, and under its first line.
@@ -39,6 +41,11 @@ std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& mo
          'd', "",
          "one copy of each line that occurs more than once\n"
          "(not with --drop-with-original)"},
+        {"--all-repeated", false, [&modes](std::string_view) { return modes.allRepeated = true; },
+         'D', "",
+         "every occurrence of each line that occurs more\n"
+         "than once, group by group (with --keep-order,\n"
+         "each where it stands); not with -u, -d or -c"},
         {"--ignore-case", false, [&rules](std::string_view) { return rules.ignoreCase = true; },
          'i', "",
          "lines the collation cannot tell apart but by\n"
@@ -51,6 +58,35 @@ std::vector<ProgramOption> SharedOptions(PassSettings& settings, ModeOptions& mo
                    "compared"),
         RuleOption("--keep-order", 0, rules.keepOrder,
                    "write the lines in the order they first occur"),
+        RuleOption("--keep-last", 0, rules.keepLast,
+                   "of each group write its last occurrence (with\n"
+                   "--keep-order, where the last occurrences stand)"),
+        {"--key", true,
+         [&rules](std::string_view field) {
+             uint32_t n = 0;
+             const auto [end, error] =
+                 std::from_chars(field.data(), field.data() + field.size(), n);
+             rules.keyField = n;
+             return error == std::errc() && end == field.data() + field.size() && n > 0;
+         },
+         'k', "N",
+         "compare lines by their N-th field (from 1) alone;\n"
+         "the whole line of the group's first occurrence\n"
+         "is written. A line without the field, or with it\n"
+         "empty, has no key: it is written, a group of its\n"
+         "own, before the others (or where it stands)"},
+        {"--delimiter", true,
+         [&rules](std::string_view delimiter) {
+             if (delimiter == "\\t") delimiter = "\t";
+             if (delimiter.size() != 1 || delimiter[0] == '\n' || delimiter[0] == '\r')
+                 return false;
+             rules.keyDelimiter = delimiter[0];
+             return true;
+         },
+         't', "C",
+         "fields end at the character C (default: tab);\n"
+         "with , or ; a field may be quoted as CSV files\n"
+         "quote it, and its key is read without the quotes"},
         RuleOption("--count", 'c', rules.count,
                    "write each line as its count, a tab, and the line"),
         RuleOption("--header", 0, rules.header,
@@ -261,6 +297,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
         parsed.error =
             "options '--only-repeated' and '--drop-with-original' cannot be used together";
         return parsed;
+    }
+    if (modes.allRepeated) {
+        const char* other = modes.dropWithOriginal                ? "--drop-with-original"
+                            : modes.onlyRepeated                  ? "--only-repeated"
+                            : parsed.settings.options.rules.count ? "--count"
+                                                                  : nullptr;
+        if (other != nullptr) {
+            parsed.error =
+                std::string("options '--all-repeated' and '") + other + "' cannot be used together";
+            return parsed;
+        }
+        parsed.settings.mode = dedup::DedupMode::AllRepeated;
     }
     if (modes.dropWithOriginal) parsed.settings.mode = dedup::DedupMode::DropWithOriginal;
     if (modes.onlyRepeated) parsed.settings.mode = dedup::DedupMode::OnlyRepeated;

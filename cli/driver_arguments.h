@@ -19,8 +19,10 @@ namespace cli {
 
 // What the shared options choose for every pass:
 // - which lines: -u/--drop-with-original (those of one line), -d/--only-repeated (one
-//   copy of each line that occurs more than once); the two together are refused;
-// - the line rules: --keep-order, -i/--ignore-case, --ignore-spacing, -c/--count, --header;
+//   copy of each line that occurs more than once), -D/--all-repeated (every occurrence of
+//   those); two of them together, or -D with -c, are refused;
+// - the line rules: --keep-order, -i/--ignore-case, --ignore-spacing, --keep-last,
+//   -k/--key N with -t/--delimiter C, -c/--count, --header;
 // - --except FILE and --also-in FILE (lists held against the input; each may be given
 //   again);
 // - -o/--output FILE (where the output goes; given once), --eol lf|crlf (what ends each

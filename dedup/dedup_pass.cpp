@@ -1,5 +1,6 @@
 #include "dedup/dedup_pass.h"
 
+#include "dedup/all_occurrences.h"
 #include "dedup/collation/line_collator.h"
 #include "dedup/distinct_lines.h"
 #include "dedup/encoding/text_input.h"
@@ -36,11 +37,12 @@ constexpr size_t kTickLines = 4096;
 // What the rules ask of a pass beyond its mode and count.
 struct PassRules {
     const LineRules& rules;
-    const SpacingFolder* spacing;  // folds spacing; null when spacing counts
-    ListFilter* lists;             // the lists held against the input; null without
+    // Comparison texts of the lines' own, or the last occurrence kept; null when neither.
+    const ComparisonText* reading;
+    ListFilter* lists;  // the lists held against the input; null without
     // Only the lines themselves and their counts matter: the pass as it always was.
     bool Plain() const {
-        return !rules.keepOrder && !rules.ignoreCase && !rules.ignoreSpacing && lists == nullptr;
+        return !rules.keepOrder && !rules.ignoreCase && reading == nullptr && lists == nullptr;
     }
     // Groups go by position straight from the count, without the collation (the lists
     // are met in line order).
@@ -52,7 +54,7 @@ struct PassRules {
 // its quarter.
 bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& tuning,
                   const PassRules& rules) {
-    double held = RuledLinesBytes(size, lines, tuning, rules.spacing != nullptr);
+    double held = RuledLinesBytes(size, lines, tuning, rules.reading != nullptr);
     if (rules.rules.keepOrder && !rules.ByPosition()) held += budget / 4;
     return held <= budget;
 }
@@ -74,8 +76,17 @@ void WritePlain(std::string_view text, const DistinctLines& sorted, PassMeter& m
     meter.Tick(walked);
 }
 
-// Walks the groups into chain, the bar following their lines.
-void WriteGroups(const RuledLines& groups, PassMeter& meter, GroupChain& chain) {
+// Walks the groups into chain, the bar following their lines. The lines without a key go
+// first, or, when the groups come by position, each where it stands among them.
+void WriteGroups(const RuledLines& groups, bool byPosition, PassMeter& meter, GroupChain& chain) {
+    size_t keyless = 0;
+    const auto keylessBefore = [&](uint64_t position) {
+        for (; keyless < groups.KeylessCount() && groups.Keyless(keyless).position < position;
+             ++keyless) {
+            chain.Keyless(groups.Keyless(keyless));
+        }
+    };
+    if (!byPosition) keylessBefore(UINT64_MAX);
     uint64_t walked = 0;
     constexpr size_t kAhead = 16;
     for (size_t k = 0; k < groups.size(); ++k) {
@@ -86,8 +97,10 @@ void WriteGroups(const RuledLines& groups, PassMeter& meter, GroupChain& chain) 
             meter.Tick(walked);
             walked = 0;
         }
+        keylessBefore(group.position);
         chain(group);
     }
+    keylessBefore(UINT64_MAX);
     meter.Tick(walked);
 }
 
@@ -130,13 +143,14 @@ void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
                      pass.rules.ByPosition() ? GroupChain::Arrival::ByPosition
                                              : GroupChain::Arrival::InLineOrder,
                      true, pass.runsFolder, pass.PositionsMemory(), pass.RunBuffer());
-    RuledLines groups(text, pass.rules.spacing, pass.meter.Ticker(), pass.tuning, lines);
+    RuledLines groups(text, pass.rules.reading, pass.meter.Ticker(), pass.tuning, lines);
+    pass.result.lines += groups.KeylessCount();
     pass.meter.BeginPhase(kSortShare, text.size());
     groups.Sort(pass.rules.ByPosition() ? RuledLines::Order::Positions : RuledLines::Order::Lines,
                 pass.collator, pass.meter.Ticker(), pass.tuning);
     for (size_t k = 0; k < groups.size(); ++k) pass.result.lines += groups[k].count;
     pass.meter.BeginPhase(1.0, pass.result.lines);
-    WriteGroups(groups, pass.meter, chain);
+    WriteGroups(groups, pass.rules.ByPosition(), pass.meter, chain);
     // While the groups' views hold: the chain may keep some until its end.
     chain.Finish([&pass] { pass.meter.ThrowIfStopRequested(); });
 }
@@ -169,7 +183,7 @@ void SortOnDisk(TextInput& input, PassState& pass) {
     input.Rewind();
     ExternalRules external;
     external.withGroups = !pass.rules.Plain();
-    external.spacing = pass.rules.spacing;
+    external.reading = pass.rules.reading;
     // Groups that only their positions order merge by their bytes, without the collation.
     external.byteOrder = pass.rules.ByPosition();
     if (pass.rules.rules.header)
@@ -178,6 +192,7 @@ void SortOnDisk(TextInput& input, PassState& pass) {
         pass.kept, pass.collator, pass.rules.rules, pass.rules.lists,
         external.byteOrder ? GroupChain::Arrival::Unordered : GroupChain::Arrival::InLineOrder,
         false, pass.runsFolder, pass.PositionsMemory(), pass.RunBuffer());
+    external.onKeyless = [&chain](const LineGroup& line) { chain.Keyless(line); };
     const bool plain = pass.rules.Plain();
     const ExternalSortResult sorted =
         SortExternally(input, pass.runsFolder, pass.collator, pass.budget, pass.tuning, pass.meter,
@@ -248,17 +263,32 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
                         return own.empty() ? SystemLineEnd() : own;
                     });
     LineCollator collator(CollationLocaleFor(input, options.encoding));
+    const LineRules& lineRules = options.rules;
     std::optional<SpacingFolder> spacing;
-    if (options.rules.ignoreSpacing) spacing.emplace(collator);
+    if (lineRules.ignoreSpacing) spacing.emplace(collator);
+    const SpacingFolder* const folder = spacing ? &*spacing : nullptr;
+    // The lists' lines are read as the input's, but a line without the key field by its
+    // first: a list of one column holds keys alone.
+    std::optional<ComparisonText> reading, listReading;
+    if (folder != nullptr || lineRules.keyField != 0 || lineRules.keepLast) {
+        reading.emplace(folder, lineRules.keyField, lineRules.keyDelimiter, lineRules.keepLast);
+    }
+    if (folder != nullptr || lineRules.keyField != 0) {
+        listReading.emplace(folder, lineRules.keyField, lineRules.keyDelimiter, false,
+                            ComparisonText::Keyless::ByFirstField);
+    }
     const std::string runsFolder =
         temporaryFolder.empty() ? ExtractFilePath(outputPath) : temporaryFolder;
-    HeldLists lists = ReadHeldLists(options, collator, spacing ? &*spacing : nullptr, budget,
-                                    runsFolder, progress);
-    const PassRules rules{options.rules, spacing ? &*spacing : nullptr, lists.filter.get()};
+    HeldLists lists = ReadHeldLists(options, collator, listReading ? &*listReading : nullptr,
+                                    budget, runsFolder, progress);
+    const PassRules rules{lineRules, reading ? &*reading : nullptr, lists.filter.get()};
     budget = std::max(budget - std::min(budget, lists.memoryHeld), kMinimumBudget);
 
     PassResult result;
-    KeptLines kept(text, mode, options.rules.count, result);
+    std::optional<RepeatedGroups> repeated;
+    if (mode == DedupMode::AllRepeated)
+        repeated.emplace(collator, reading ? &*reading : nullptr, lineRules.ignoreCase);
+    KeptLines kept(text, mode, options.rules.count, result, repeated ? &*repeated : nullptr);
     PassState pass{collator, budget, options.tuning, rules, runsFolder, meter, kept, result};
     // Lines of 16 bytes on average until the file is read and its lines counted.
     const bool inMemory =
@@ -266,6 +296,11 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
         FitsInMemory(input.Size(), input.Size() / 16, budget, options.tuning, rules) &&
         SortInMemory(input, pass);
     if (!inMemory) SortOnDisk(input, pass);
+    if (repeated) {
+        const OccurrenceWalk walk{lineRules.header, lineRules.keepOrder, runsFolder,
+                                  pass.PositionsMemory(), pass.RunBuffer()};
+        WriteAllOccurrences(input, walk, *repeated, text, meter, result);
+    }
     meter.ThrowIfStopRequested();
     result.nulAt = input.NulAt();
     result.bytesAfterNul = input.FileBytesAfterNul();

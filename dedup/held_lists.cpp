@@ -20,10 +20,10 @@ namespace {
 // A list's texts sorted in memory, with the text they lie in.
 class TextsInMemory : public SortedTexts {
 public:
-    TextsInMemory(FileBuffer buffer, const SpacingFolder* spacing, LineCollator& collator,
+    TextsInMemory(FileBuffer buffer, const ComparisonText* reading, LineCollator& collator,
                   PassMeter& meter, const Tuning& tuning, size_t lineEstimate)
         : buffer_(std::move(buffer)),
-          lines_(buffer_.Text(), spacing, meter.Ticker(), tuning, lineEstimate) {
+          lines_(buffer_.Text(), reading, meter.Ticker(), tuning, lineEstimate) {
         lines_.Sort(RuledLines::Order::Lines, collator, meter.Ticker(), tuning);
     }
 
@@ -69,7 +69,7 @@ private:
 };
 
 std::unique_ptr<SortedTexts> SortOnDisk(TextInput& input, LineCollator& collator,
-                                        const SpacingFolder* spacing, uint64_t budget,
+                                        const ComparisonText* reading, uint64_t budget,
                                         const Tuning& tuning, const std::string& runsFolder,
                                         PassMeter& meter) {
     const size_t bufferBytes =
@@ -78,8 +78,8 @@ std::unique_ptr<SortedTexts> SortOnDisk(TextInput& input, LineCollator& collator
     RunWriter writer(*file, bufferBytes, tuning.runMarkEvery);
     writer.BeginRun();
     ExternalRules rules;
-    rules.withGroups = spacing != nullptr;
-    rules.spacing = spacing;
+    rules.withGroups = reading != nullptr;
+    rules.reading = reading;
     input.Rewind();
     SortExternally(input, runsFolder, collator, budget, tuning, meter, 0.5, rules,
                    [&writer](const LineGroup& group) { writer.Add(group.text, 1, group.ascii); });
@@ -90,7 +90,7 @@ std::unique_ptr<SortedTexts> SortOnDisk(TextInput& input, LineCollator& collator
 }  // namespace
 
 HeldLists ReadHeldLists(const PassOptions& options, LineCollator& collator,
-                        const SpacingFolder* spacing, uint64_t budget,
+                        const ComparisonText* reading, uint64_t budget,
                         const std::string& runsFolder, Progress& progress) {
     HeldLists held;
     if (options.exceptLists.empty() && options.alsoInLists.empty()) return held;
@@ -105,20 +105,22 @@ HeldLists ReadHeldLists(const PassOptions& options, LineCollator& collator,
                                   : std::optional(WideEncodingNamed(options.encoding)));
         const uint64_t room = inMemoryShare - std::min(held.memoryHeld, inMemoryShare);
         if (!options.tuning.alwaysExternal &&
-            RuledLinesBytes(input.Size(), input.Size() / 16, options.tuning, spacing) <= room) {
+            RuledLinesBytes(input.Size(), input.Size() / 16, options.tuning, reading != nullptr) <=
+                room) {
             if (std::optional<FileBuffer> buffer =
                     FileBuffer::ReadWhole(input, meter.Ticker(), room)) {
                 const std::string_view text = buffer->Text();
                 const size_t lines = EstimateLineCount(text);
-                const double bytes = RuledLinesBytes(text.size(), lines, options.tuning, spacing);
+                const double bytes =
+                    RuledLinesBytes(text.size(), lines, options.tuning, reading != nullptr);
                 if (bytes <= room) {
                     held.memoryHeld += static_cast<uint64_t>(bytes);
-                    return std::make_unique<TextsInMemory>(std::move(*buffer), spacing, collator,
+                    return std::make_unique<TextsInMemory>(std::move(*buffer), reading, collator,
                                                            meter, options.tuning, lines);
                 }
             }
         }
-        return SortOnDisk(input, collator, spacing, budget, options.tuning, runsFolder, meter);
+        return SortOnDisk(input, collator, reading, budget, options.tuning, runsFolder, meter);
     };
     for (const std::string& path : options.exceptLists) held.filter->AddExcept(read(path));
     for (const std::string& path : options.alsoInLists) held.filter->AddAlsoIn(read(path));

@@ -11,8 +11,8 @@
 #include "dedup/collation/line_collator.h"
 #include "dedup/pass_options.h"
 #include "dedup/progress.h"
+#include "dedup/rules/comparison_text.h"
 #include "dedup/rules/list_filter.h"
-#include "dedup/rules/spacing_folder.h"
 
 namespace dedup {
 
@@ -21,12 +21,12 @@ struct HeldLists {
     uint64_t memoryHeld = 0;             // what the lists keep in memory while the pass runs
 };
 
-// Reads every list the options name, in the input's collation and with its spacing rule
-// (spacing null when spacing counts); runs go to runsFolder. Throws as the pass does for
+// Reads every list the options name, in the input's collation, each line by reading (null:
+// the line as it stands); runs go to runsFolder. Throws as the pass does for
 // its input (EFOpenError "Cannot open file <list>: <reason>", ...), and EAbort when
 // progress asks to stop.
 HeldLists ReadHeldLists(const PassOptions& options, LineCollator& collator,
-                        const SpacingFolder* spacing, uint64_t budget,
+                        const ComparisonText* reading, uint64_t budget,
                         const std::string& runsFolder, Progress& progress);
 
 }  // namespace dedup

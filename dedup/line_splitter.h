@@ -80,6 +80,17 @@ void SplitLines(std::string_view buffer, OnLine&& onLine) {
     }
 }
 
+// Where the complete lines of the first size bytes of a text end: after the last LF, else
+// after the last CR whose next byte is known (a CR at the very end may be the first half of
+// a CR LF); 0 when no line ends there. A chunk cut there splits into the same lines.
+inline size_t CompleteLinesEnd(const char* text, size_t size) {
+    for (size_t i = size; i > 0; --i) {
+        if (text[i - 1] == '\n') return i;
+        if (text[i - 1] == '\r' && i < size) return i;
+    }
+    return 0;
+}
+
 // Takes the first line off text (which holds no NUL) and returns it; text then starts
 // where the next line does.
 inline std::string_view TakeFirstLine(std::string_view& text) {

@@ -16,26 +16,36 @@ enum class DedupMode {
     KeepOne,           // one copy of every distinct line
     DropWithOriginal,  // only the lines that occur once
     OnlyRepeated,      // one copy of each line that occurs more than once
+    // Every occurrence of each line that occurs more than once, as it stood: group by group
+    // (each group's lines in the order they stand), or with keepOrder each where it stands.
+    // LineRules::count takes no part.
+    AllRepeated,
 };
 
 // How the lines are told apart, ordered and written. All off: the pass as the window's
 // check box alone asks for it.
 //
-// A line's comparison text is the line itself, as bytes; with ignoreSpacing, white space
+// A line's comparison text is the line itself, as bytes, or with keyField its keyField-th
+// field split at keyDelimiter (ComparisonText says how; a line with text whose key field is
+// missing or empty has no key and is a group of its own, written before the groups in
+// their order, or where it stands with keepOrder); with ignoreSpacing, white space
 // (Unicode's White_Space, among the line's valid UTF-8 sequences, or the bytes of an 8-bit
 // charset that decode to it) at both ends is dropped and each inner run of it counts as one
 // space, and a line of white space alone counts as empty. Two lines are the same line when
 // their comparison texts are equal byte for byte; with ignoreCase, when the collation
 // (secondary strength) cannot tell them apart. Of each group of same lines the first
-// occurrence is written, as it stood. Groups are ordered by their comparison texts'
-// collation, then by the bytes of the first occurrence; with keepOrder, by where each
-// group first occurs.
+// occurrence is written, as it stood (with keepLast, the last). Groups are ordered by
+// their comparison texts' collation, then by the bytes of the occurrence written; with
+// keepOrder, by where that occurrence stands.
 struct LineRules {
     bool keepOrder = false;
     bool ignoreCase = false;
     bool ignoreSpacing = false;
     bool count = false;   // each line written as its count in decimal, a tab, then the line
     bool header = false;  // the first line takes no part and is written first, as it stood
+    bool keepLast = false;
+    uint32_t keyField = 0;  // 0: the whole line
+    char keyDelimiter = '\t';
 
     bool operator==(const LineRules&) const = default;
 };

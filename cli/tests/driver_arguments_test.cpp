@@ -174,6 +174,10 @@ std::string Chosen(const ParsedArguments& parsed, const std::string& programOpti
     if (options.rules.ignoreSpacing) chosen += " ignore-spacing";
     if (options.rules.count) chosen += " count";
     if (options.rules.header) chosen += " header";
+    if (options.rules.keepLast) chosen += " keep-last";
+    if (options.rules.keyField != 0) chosen += " key=" + std::to_string(options.rules.keyField);
+    if (options.rules.keyDelimiter != '\t')
+        chosen += " delimiter=" + std::string(1, options.rules.keyDelimiter);
     if (options.lineEnd == dedup::LineEnd::Lf) chosen += " lf";
     if (options.lineEnd == dedup::LineEnd::CrLf) chosen += " crlf";
     if (options.memoryBudget != 0) chosen += " memory=" + std::to_string(options.memoryBudget);
@@ -243,8 +247,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Long names cut short while they name one option alone; the exact name wins
         // over a longer one it begins.
         SpellingCase{{"--keep-o", "a.txt"}, "keep-order [a.txt]"},
-        SpellingCase{{"--keep", "--only", "--ignore-s", "a.txt"},
+        SpellingCase{{"--keep-o", "--only", "--ignore-s", "a.txt"},
                      "only-repeated keep-order ignore-spacing [a.txt]"},
+        SpellingCase{{"--keep", "a.txt"},
+                     "error: ambiguous option '--keep': '--keep-order' or '--keep-last'"},
+        // A key field and its delimiter; \t stands for a tab.
+        SpellingCase{{"-k2", "-t,", "--keep-l", "a.txt"}, "keep-last key=2 delimiter=, [a.txt]"},
+        SpellingCase{{"-t,", "--key=3", "-t", "\\t", "a.txt"}, "key=3 [a.txt]"},
+        SpellingCase{{"-k0", "a.txt"}, "error: invalid value '0' for -k"},
+        SpellingCase{{"-k", "2x", "a.txt"}, "error: invalid value '2x' for -k"},
+        SpellingCase{{"-t", ",,", "a.txt"}, "error: invalid value ',,' for -t"},
         SpellingCase{{"--mem=1K", "--out", "o.txt", "--enc", "UTF-16LE", "--co", "--h"},
                      "count header memory=1024 encoding=UTF-16LE output=o.txt"},
         SpellingCase{{"--drop", "--eo=lf", "--lev", "high"}, "drop lf level=high"},

@@ -53,16 +53,6 @@ private:
     size_t capacity_ = 0;
 };
 
-// Where the next chunk may end: after the last LF, else after the last CR whose next byte
-// is known (a CR at the very end may be the first half of a CR LF); 0 when no line ends.
-size_t ChunkEnd(const char* text, size_t size) {
-    for (size_t i = size; i > 0; --i) {
-        if (text[i - 1] == '\n') return i;
-        if (text[i - 1] == '\r' && i < size) return i;
-    }
-    return 0;
-}
-
 class ExternalSorter {
 public:
     ExternalSorter(TextInput& file, const std::string& folder, LineCollator& collator,
@@ -150,9 +140,9 @@ private:
         bool atEnd = false;
         const WorkTick waiting = meter_.Ticker();
         while (!atEnd || filled > 0) {
-            // Folding spacing copies the chunk and keeps tables of its lines.
+            // Comparison texts of their own copy the chunk and keep tables of its lines.
             const double perByte =
-                rules_.spacing == nullptr
+                rules_.reading == nullptr
                     ? 1 + tuning_.bytesPerLine / bytesPerLine
                     : 2 + (tuning_.bytesPerLine + kFoldingBytesPerLine) / bytesPerLine;
             const size_t target = static_cast<size_t>(std::clamp<uint64_t>(
@@ -174,7 +164,7 @@ private:
                 }
                 // UTF-16 or UTF-32 text: its size in UTF-8 is known better as it is read.
                 if (!file_.SizeIsExact()) meter_.ResizePhase(file_.Size() * kChunkWeight);
-                end = atEnd ? filled : ChunkEnd(buffer.data(), filled);
+                end = atEnd ? filled : CompleteLinesEnd(buffer.data(), filled);
                 if (end > 0 || atEnd) break;
                 want = filled * 2;  // one line fills the chunk: take it whole
             }
@@ -206,7 +196,13 @@ private:
 
     // A run of the chunk's groups with their positions in the whole text.
     void WriteGroupRun(std::string_view text, size_t lines, RunWriter& writer) {
-        RuledLines groups(text, rules_.spacing, meter_.Ticker(kCountWeight), tuning_, lines);
+        RuledLines groups(text, rules_.reading, meter_.Ticker(kCountWeight), tuning_, lines);
+        for (size_t k = 0; k < groups.KeylessCount(); ++k) {
+            LineGroup keyless = groups.Keyless(k);
+            keyless.position += textBase_;
+            if (rules_.onKeyless) rules_.onKeyless(keyless);
+            ++lines_;
+        }
         groups.Sort(rules_.byteOrder ? RuledLines::Order::Bytes : RuledLines::Order::Lines,
                     collator_, meter_.Ticker(kSortWeight), tuning_);
         uint64_t ticked = 0;
@@ -250,7 +246,8 @@ private:
     void Merge(ScratchFile& file, const std::vector<RunExtent>& extents, size_t readBuffer,
                LineOrder& order, const GroupSink& sink,
                const std::atomic<bool>* abandon = nullptr) {
-        RunMerger merger(file, extents, readBuffer, order, rules_.withGroups);
+        RunMerger merger(file, extents, readBuffer, order, rules_.withGroups,
+                         rules_.reading != nullptr && rules_.reading->LastOccurrence());
         uint64_t ticked = 0;
         for (size_t emitted = 0; merger.Next(); ++emitted) {
             sink(

@@ -14,8 +14,8 @@
 #include "dedup/collation/line_collator.h"
 #include "dedup/encoding/text_input.h"
 #include "dedup/pass_meter.h"
+#include "dedup/rules/comparison_text.h"
 #include "dedup/rules/line_group.h"
-#include "dedup/rules/spacing_folder.h"
 #include "dedup/tuning.h"
 
 namespace dedup {
@@ -25,10 +25,16 @@ using GroupSink = std::function<void(const LineGroup& group)>;
 
 // What the runs keep beyond lines and counts.
 struct ExternalRules {
-    // Groups keep the position of their first occurrence (and it, when spacing is folded);
-    // without, a group's position is 0 and its first occurrence its text.
+    // Groups keep the position of the occurrence that stands for them (and it, when lines
+    // have comparison texts of their own); without, a group's position is 0 and its first
+    // occurrence its text.
     bool withGroups = false;
-    const SpacingFolder* spacing = nullptr;  // folds spacing (needs withGroups)
+    // The lines' own comparison texts, and whether the last occurrence stands for a group
+    // (needs withGroups); null: the lines as they stand, the first occurrence.
+    const ComparisonText* reading = nullptr;
+    // Given each line without a key (a group of its own), as its chunk is read: in the
+    // order they stand, before any group goes to the sink.
+    std::function<void(const LineGroup&)> onKeyless;
     // Runs in the order of bytes (needs withGroups): the sink then gets the groups in that
     // order, for an order of its own.
     bool byteOrder = false;

@@ -3,8 +3,9 @@
 namespace dedup {
 
 RunMerger::RunMerger(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferBytes,
-                     LineOrder& order, bool withGroups)
+                     LineOrder& order, bool withGroups, bool lastOccurrence)
     : order_(order),
+      lastOccurrence_(lastOccurrence),
       done_(runs.size()),
       prefixes_(runs.size()),
       losers_(std::max<size_t>(runs.size(), 1)) {
@@ -64,7 +65,8 @@ bool RunMerger::Next() {
     while (!done_[losers_[0]] && readers_[losers_[0]]->Line() == line_) {
         const RunReader& same = *readers_[losers_[0]];
         count_ += same.Count();
-        if (same.Position() < position_) TakeFirst(same);
+        if (lastOccurrence_ ? same.Position() > position_ : same.Position() < position_)
+            TakeFirst(same);
         Advance(losers_[0]);
     }
     return true;

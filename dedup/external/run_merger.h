@@ -19,16 +19,17 @@ public:
     // Reads the runs of file through buffers of bufferBytes each, once: what has been read
     // is handed back to the file system as the merge goes on (RunReader's releaseBehind).
     // Read failures throw as RunReader does.
-    // Runs of groups (withGroups) keep, of identical lines, the earliest first occurrence.
+    // Runs of groups (withGroups) keep, of identical lines, the earliest occurrence that
+    // stands for a group (the latest, with lastOccurrence).
     RunMerger(ScratchFile& file, const std::vector<RunExtent>& runs, size_t bufferBytes,
-              LineOrder& order, bool withGroups = false);
+              LineOrder& order, bool withGroups = false, bool lastOccurrence = false);
 
     // Moves to the next distinct line; false when every run is used up.
     bool Next();
     std::string_view Line() const { return line_; }
     uint64_t Count() const { return count_; }
     bool Ascii() const { return ascii_; }
-    // Of runs of groups: where the earliest first occurrence stands, and it as it stood.
+    // Of runs of groups: where the occurrence kept stands, and it as it stood.
     uint64_t Position() const { return position_; }
     std::string_view First() const { return hasFirst_ ? std::string_view(first_) : line_; }
     // Bytes of the runs' records taken so far, as they lie in the file: the merge's share of
@@ -41,6 +42,7 @@ private:
     void Advance(size_t run);
 
     LineOrder& order_;
+    const bool lastOccurrence_;
     std::vector<std::unique_ptr<RunReader>> readers_;
     std::vector<bool> done_;
     std::vector<uint64_t> prefixes_;  // LineOrder::AsciiPrefix of each run's line

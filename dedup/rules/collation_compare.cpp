@@ -30,8 +30,7 @@ size_t SharedStart(std::string_view a, std::string_view b) {
 CollationCompare::CollationCompare(LineCollator& collator)
     : collator_(collator), ranks_(collator.Ranks()) {}
 
-int CollationCompare::operator()(std::string_view a, bool asciiA, std::string_view b,
-                                 bool asciiB) {
+int CollationCompare::operator()(std::string_view a, bool asciiA, std::string_view b, bool asciiB) {
     // Where both read character by character (ranks), a shared start adds the same to
     // both sequences: only what follows it can tell them apart.
     size_t from = SharedStart(a, b);

@@ -5,10 +5,11 @@ namespace dedup {
 GroupChain::GroupChain(KeptLines& kept, LineCollator& collator, const LineRules& rules,
                        ListFilter* lists, Arrival arrival, bool stableViews,
                        const std::string& folder, uint64_t memoryBytes, size_t ioBuffer)
-    : kept_(kept), lists_(lists) {
-    if (arrival == Arrival::InLineOrder && (rules.ignoreCase || rules.ignoreSpacing)) {
+    : kept_(kept), lists_(lists), alsoIn_(lists != nullptr && lists->KeepsOnlyListed()) {
+    if (arrival == Arrival::InLineOrder &&
+        (rules.ignoreCase || rules.ignoreSpacing || rules.keyField != 0)) {
         grouper_ =
-            std::make_unique<LineGrouper>(collator, rules.ignoreCase, stableViews,
+            std::make_unique<LineGrouper>(collator, rules.ignoreCase, rules.keepLast, stableViews,
                                           [this](const LineGroup& group) { Ordered(group); });
     }
     if (arrival != Arrival::ByPosition && rules.keepOrder)

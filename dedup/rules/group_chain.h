@@ -1,7 +1,7 @@
 #pragma once
 // From groups of same comparison texts to the written lines, under the pass's rules:
 // groups the collation cannot tell apart made one (ignoreCase) or put in the order of their
-// first occurrences' bytes (spacing folded), then, with keepOrder, the groups put in the
+// occurrences' bytes (spacing folded, a key), then, with keepOrder, the groups put in the
 // order of their first occurrences, then the kept lines; groups the lists held against
 // the input hold back are met in line order and never written.
 
@@ -41,6 +41,19 @@ public:
         }
     }
 
+    // Takes a line without a key: a group of its own, never merged, which no list holds.
+    // Lines without a key come before every group, in the order they stand; when groups
+    // arrive by position, each where it stands among them.
+    void Keyless(const LineGroup& line) {
+        if (alsoIn_) {
+            kept_({}, 1);
+        } else if (positions_) {
+            positions_->Add(line.first, 1, line.position);
+        } else {
+            kept_(line.first, 1);
+        }
+    }
+
     // Hands on what is held; onStep is called every so many groups (it may throw to stop).
     void Finish(const std::function<void()>& onStep);
 
@@ -57,6 +70,7 @@ private:
 
     KeptLines& kept_;
     ListFilter* const lists_;
+    const bool alsoIn_;  // only the groups the lists hold are written
     std::unique_ptr<LineGrouper> grouper_;
     std::unique_ptr<PositionOrder> positions_;
 };

@@ -4,8 +4,9 @@
 
 namespace dedup {
 
-KeptLines::KeptLines(TextOutput& output, DedupMode mode, bool withCount, PassResult& result)
-    : output_(output), mode_(mode), withCount_(withCount), result_(result) {}
+KeptLines::KeptLines(TextOutput& output, DedupMode mode, bool withCount, PassResult& result,
+                     RepeatedGroups* repeated)
+    : output_(output), mode_(mode), withCount_(withCount), result_(result), repeated_(repeated) {}
 
 void KeptLines::WriteHeader() {
     const std::string header = std::move(*header_);

@@ -1,6 +1,7 @@
 #pragma once
 // The end of every pass: takes the groups of same lines in their output order and writes
-// those the mode keeps, the header first.
+// those the mode keeps, the header first. A pass that writes every occurrence of the
+// repeated groups hands them to its RepeatedGroups instead, to be written from the input.
 
 #include <cstdint>
 #include <optional>
@@ -9,13 +10,16 @@
 
 #include "dedup/encoding/text_output.h"
 #include "dedup/pass_options.h"
+#include "dedup/rules/repeated_groups.h"
 
 namespace dedup {
 
 class KeptLines {
 public:
-    // withCount writes each line as its count in decimal, a tab, then the line.
-    KeptLines(TextOutput& output, DedupMode mode, bool withCount, PassResult& result);
+    // withCount writes each line as its count in decimal, a tab, then the line. repeated
+    // takes the groups kept instead of the output; null but for DedupMode::AllRepeated.
+    KeptLines(TextOutput& output, DedupMode mode, bool withCount, PassResult& result,
+              RepeatedGroups* repeated = nullptr);
 
     // The input's first line, written before every other, as it stood (an empty one too).
     void SetHeader(std::string_view header) { header_ = std::string(header); }
@@ -26,6 +30,10 @@ public:
         if (header_) WriteHeader();
         ++result_.distinct;
         if (first.empty() || !Kept(count)) return;
+        if (repeated_ != nullptr) {
+            repeated_->Add(first);
+            return;
+        }
         if (withCount_) WriteCount(count);
         output_.WriteLine(first);
         ++result_.written;
@@ -44,6 +52,7 @@ private:
             case DedupMode::DropWithOriginal:
                 return count == 1;
             case DedupMode::OnlyRepeated:
+            case DedupMode::AllRepeated:
                 return count > 1;
         }
         return true;
@@ -55,6 +64,7 @@ private:
     const DedupMode mode_;
     const bool withCount_;
     PassResult& result_;
+    RepeatedGroups* const repeated_;
     std::optional<std::string> header_;
 };
 

@@ -6,10 +6,12 @@
 
 namespace dedup {
 
-LineGrouper::LineGrouper(LineCollator& collator, bool ignoreCase, bool stableViews, Sink sink)
+LineGrouper::LineGrouper(LineCollator& collator, bool ignoreCase, bool lastOccurrence,
+                         bool stableViews, Sink sink)
     : collator_(collator),
       compare_(collator),
       ignoreCase_(ignoreCase),
+      lastOccurrence_(lastOccurrence),
       stableViews_(stableViews),
       sink_(std::move(sink)) {}
 
@@ -26,7 +28,7 @@ void LineGrouper::Add(const LineGroup& group) {
     if (ignoreCase_ && !run_.empty()) {
         LineGroup& one = run_.front();
         one.count += group.count;
-        if (group.position < one.position) {
+        if (lastOccurrence_ ? group.position > one.position : group.position < one.position) {
             one.first = Kept(group.first);
             one.position = group.position;
         }

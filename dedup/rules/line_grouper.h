@@ -1,7 +1,7 @@
 #pragma once
 // Groups that the collation alone cannot tell apart come one after another in line order;
 // this takes groups in that order and, with ignoreCase, makes each such run one group (the
-// lines of all, the first occurrence of the earliest), or else puts the run in the order of
+// lines of all, the occurrence of the earliest (or latest)), or else puts the run in the order of
 // its first occurrences' bytes (when spacing is folded, comparison texts and first
 // occurrences may differ in that order). With ignoreCase, lines the collation cannot tell
 // from the empty line are the empty line's group: its text is then empty.
@@ -24,8 +24,10 @@ public:
     using Sink = std::function<void(const LineGroup&)>;
 
     // With stableViews, the views of every group added stay valid until Finish (lines in
-    // memory); without, they are copied (lines read from runs).
-    LineGrouper(LineCollator& collator, bool ignoreCase, bool stableViews, Sink sink);
+    // memory); without, they are copied (lines read from runs). With lastOccurrence the
+    // groups made one keep the latest occurrence, else the earliest.
+    LineGrouper(LineCollator& collator, bool ignoreCase, bool lastOccurrence, bool stableViews,
+                Sink sink);
 
     // Takes the next group in line order.
     void Add(const LineGroup& group);
@@ -41,6 +43,7 @@ private:
     LineCollator& collator_;
     CollationCompare compare_;
     const bool ignoreCase_;
+    const bool lastOccurrence_;
     const bool stableViews_;
     const Sink sink_;
     std::vector<LineGroup> run_;      // groups the collation cannot tell apart, as they came

@@ -64,8 +64,8 @@ bool ListFilter::Contains(Matcher& list, std::string_view text, bool ascii) {
         }
     }
     if (compare_(list.classTexts.front(), list.frontAscii, text, ascii) != 0) return false;
-    return ignoreCase_ || std::find(list.classTexts.begin(), list.classTexts.end(), text) !=
-                              list.classTexts.end();
+    return ignoreCase_ ||
+           std::find(list.classTexts.begin(), list.classTexts.end(), text) != list.classTexts.end();
 }
 
 }  // namespace dedup

@@ -38,6 +38,9 @@ public:
     void AddExcept(std::unique_ptr<SortedTexts> list);
     void AddAlsoIn(std::unique_ptr<SortedTexts> list);
 
+    // True when some list is one to keep to: only what the lists hold is written.
+    bool KeepsOnlyListed() const { return !alsoIn_.empty(); }
+
     // Whether the group of this comparison text is written. Texts come in line order.
     bool Passes(std::string_view text, bool ascii);
 

@@ -28,8 +28,9 @@ void PositionOrder::Add(std::string_view first, uint64_t count, uint64_t positio
 }
 
 void PositionOrder::SortHeld() {
-    std::sort(held_.begin(), held_.end(),
-              [](const Held& a, const Held& b) { return a.position < b.position; });
+    // Stable: groups of one position come out in the order they were added.
+    std::stable_sort(held_.begin(), held_.end(),
+                     [](const Held& a, const Held& b) { return a.position < b.position; });
 }
 
 void PositionOrder::Spill() {

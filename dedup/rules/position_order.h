@@ -28,8 +28,8 @@ public:
     // ScratchFile when a run cannot be written.
     void Add(std::string_view first, uint64_t count, uint64_t position);
 
-    // Hands every group to sink, earliest first; every so many groups calls onStep (which
-    // may throw to stop). Call once.
+    // Hands every group to sink, earliest first (groups of one position in the order they
+    // were added); every so many groups calls onStep (which may throw to stop). Call once.
     void Emit(const Sink& sink, const std::function<void()>& onStep);
 
 private:

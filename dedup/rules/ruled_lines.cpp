@@ -9,15 +9,15 @@
 
 namespace dedup {
 
-RuledLines::RuledLines(std::string_view text, const SpacingFolder* folder, const WorkTick& tick,
+RuledLines::RuledLines(std::string_view text, const ComparisonText* reading, const WorkTick& tick,
                        const Tuning& tuning, size_t lineEstimate)
-    : text_(text), folding_(folder != nullptr) {
+    : text_(text), reading_(reading), folding_(reading != nullptr) {
     if (folding_) {
         CatchingOutOfMemory([&] {
             foldedStart_.reserve(lineEstimate);
             start_.reserve(lineEstimate);
             length_.reserve(lineEstimate);
-            Fold(*folder);
+            Fold(*reading);
         });
         lineEstimate = foldedStart_.size() + 1;
     }
@@ -38,10 +38,17 @@ void RuledLines::Sort(Order order, LineCollator& collator, const WorkTick& tick,
 
 void RuledLines::SortByPositionOrBytes(Order order) {
     if (order == Order::Positions) {
-        // Each record's offset is its first occurrence; the comparison texts keep the
-        // lines' order.
-        std::sort(groups_.begin(), groups_.end(),
-                  [](const DistinctLine& a, const DistinctLine& b) { return a.offset < b.offset; });
+        // Each record's offset is the occurrence that stands for it; the comparison texts
+        // keep the lines' order, backwards when the last occurrence stands.
+        if (reading_ != nullptr && reading_->LastOccurrence()) {
+            std::sort(
+                groups_.begin(), groups_.end(),
+                [](const DistinctLine& a, const DistinctLine& b) { return a.offset > b.offset; });
+        } else {
+            std::sort(
+                groups_.begin(), groups_.end(),
+                [](const DistinctLine& a, const DistinctLine& b) { return a.offset < b.offset; });
+        }
         return;
     }
     // By 8 bytes at a time, held beside each record: sorted by the first 8, then each run
@@ -93,16 +100,35 @@ void RuledLines::FindFirsts() {
     }
 }
 
-void RuledLines::Fold(const SpacingFolder& folder) {
-    folded_.reserve(text_.size() + 1);
-    std::string scratch;
+void RuledLines::Fold(const ComparisonText& reading) {
     SplitLines(text_, [&](std::string_view line) {
-        foldedStart_.push_back(folded_.size());
         start_.push_back(static_cast<uint64_t>(line.data() - text_.data()));
         length_.push_back(line.size());
-        folded_.append(folder.Fold(line, scratch));
-        folded_.push_back('\n');
     });
+    if (reading.LastOccurrence()) {
+        std::reverse(start_.begin(), start_.end());
+        std::reverse(length_.begin(), length_.end());
+    }
+    folded_.reserve(text_.size() + 1);
+    std::string scratch;
+    size_t kept = 0;  // lines with a key, moved to the front of start_ and length_
+    for (size_t k = 0; k < start_.size(); ++k) {
+        const std::string_view line = text_.substr(start_[k], length_[k]);
+        const std::optional<std::string_view> text = reading.Of(line, scratch);
+        if (!text) {
+            keyless_.emplace_back(start_[k], length_[k]);
+            continue;
+        }
+        foldedStart_.push_back(folded_.size());
+        start_[kept] = start_[k];
+        length_[kept] = length_[k];
+        ++kept;
+        folded_.append(*text);
+        folded_.push_back('\n');
+    }
+    start_.resize(kept);
+    length_.resize(kept);
+    if (reading.LastOccurrence()) std::reverse(keyless_.begin(), keyless_.end());
 }
 
 LineGroup RuledLines::operator[](size_t k) const {

@@ -1,8 +1,9 @@
 #pragma once
-// The groups of same lines of a text under rules that look past the line itself: spacing
-// folded (the comparison text is SpacingFolder's) and the groups' positions kept. Ordered in
-// line order by their comparison texts (LineCollator::CompareLines), or by where each
-// first occurs (no collation needed).
+// The groups of same lines of a text under rules that look past the line itself: a
+// comparison text of their own (ComparisonText: a key field, spacing folded), the last
+// occurrence standing for a group, and the groups' positions kept. Ordered in line order by
+// their comparison texts (LineCollator::CompareLines), or by where each first (last)
+// occurs (no collation needed). Lines without a key are held apart, each its own group.
 
 #include <cstdint>
 #include <string>
@@ -11,20 +12,20 @@
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/distinct_lines.h"
+#include "dedup/rules/comparison_text.h"
 #include "dedup/rules/line_group.h"
-#include "dedup/rules/spacing_folder.h"
 #include "dedup/tuning.h"
 #include "dedup/work_tick.h"
 
 namespace dedup {
 
-// What folding spacing holds beyond the folded copy of the text, per line at most: where
+// What a comparison text of its own holds beyond the copy of the texts, per line at most: where
 // each line starts and ends (24 bytes), and for each group where its first occurrence
 // stands (16) and the walk that finds it (16).
 inline constexpr double kFoldingBytesPerLine = 56;
 
 // What counting and sorting size bytes of lines holds: the text, and for each line its
-// counting and sorting records; with spacing folded the folded copy and its tables too.
+// counting and sorting records; with comparison texts of their own, their copy and tables.
 inline double RuledLinesBytes(uint64_t size, uint64_t lines, const Tuning& tuning, bool folding) {
     double held = size + static_cast<double>(lines) * tuning.bytesPerLine;
     if (folding) held += size + static_cast<double>(lines) * kFoldingBytesPerLine;
@@ -33,28 +34,38 @@ inline double RuledLinesBytes(uint64_t size, uint64_t lines, const Tuning& tunin
 
 class RuledLines {
 public:
-    // Counts the lines of text; folder is null when spacing counts. tick ticks as
-    // CountDistinctLines does. Throws as it does.
-    RuledLines(std::string_view text, const SpacingFolder* folder, const WorkTick& tick,
+    // Counts the lines of text; reading is null when lines are compared as they stand and
+    // the first occurrence stands for its group. tick ticks as CountDistinctLines does.
+    // Throws as it does.
+    RuledLines(std::string_view text, const ComparisonText* reading, const WorkTick& tick,
                const Tuning& tuning, size_t lineEstimate);
 
     enum class Order { Lines, Positions, Bytes };
-    // Puts the groups in line order (of their comparison texts), by position, or by the
-    // bytes of their comparison texts (an order for merging alone), ticking with bytes of
-    // text as SortDistinctLines does. Throws as it does.
+    // Puts the groups in line order (of their comparison texts), by the position of the
+    // occurrence that stands for each, or by the bytes of their comparison texts (an order
+    // for merging alone), ticking with bytes of text as SortDistinctLines does. Throws as
+    // it does.
     void Sort(Order order, LineCollator& collator, const WorkTick& tick, const Tuning& tuning);
 
     size_t size() const { return groups_.size(); }
     // The k-th group; positions are offsets in text. Views live as long as this and text.
     LineGroup operator[](size_t k) const;
+
+    // The lines without a key, each a group of one, in the order they stand in text.
+    size_t KeylessCount() const { return keyless_.size(); }
+    LineGroup Keyless(size_t k) const {
+        const std::string_view line = text_.substr(keyless_[k].first, keyless_[k].second);
+        return {line, line, 1, keyless_[k].first, false};
+    }
     // Asks the cache for the k-th group's text ahead of its use (lines lie scattered).
     void Prefetch(size_t k) const {
         if (k < groups_.size()) __builtin_prefetch(Counted().data() + groups_[k].offset);
     }
 
 private:
-    // Folds every line into folded_, one per line of text, each ended by LF.
-    void Fold(const SpacingFolder& folder);
+    // Copies the comparison text of every line with one into folded_, each ended by LF,
+    // in the order of the text (backwards when the last occurrence stands for its group).
+    void Fold(const ComparisonText& reading);
     void SortByPositionOrBytes(Order order);
     // Finds the line of each group's first occurrence, once the groups are in order.
     void FindFirsts();
@@ -62,13 +73,15 @@ private:
     std::string_view Counted() const { return folding_ ? std::string_view(folded_) : text_; }
 
     std::string_view text_;
-    bool folding_;
-    std::string folded_;                 // the comparison texts, when spacing is folded
+    const ComparisonText* const reading_;
+    const bool folding_;
+    std::string folded_;                 // the comparison texts, when lines have their own
     std::vector<uint64_t> foldedStart_;  // where each line starts in folded_
     std::vector<uint64_t> start_;        // ... and in text
     std::vector<uint64_t> length_;       // its length in text
-    DistinctLines groups_;               // in folded_ when spacing is folded, else in text
-    std::vector<std::pair<uint64_t, uint64_t>> firsts_;  // of each group: its start, length
+    std::vector<std::pair<uint64_t, uint64_t>> keyless_;  // lines without a key: start, length
+    DistinctLines groups_;                                // in folded_ when folding, else in text
+    std::vector<std::pair<uint64_t, uint64_t>> firsts_;   // of each group: its start, length
 };
 
 }  // namespace dedup

@@ -62,9 +62,9 @@ TEST_F(HeldListsTest, ListsInAnotherEncodingThanTheInput) {
     PassOptions ignoreCase;
     ignoreCase.rules.ignoreCase = true;
     const std::string utf8Bom = "\xEF\xBB\xBF", utf16Bom = "\xFF\xFE";
-    EXPECT_EQ(RunExcept(utf8Bom + "Ёлка\nмир\nдом\n", utf16Bom + Utf16Le(u"ёлка\r\nДОМ\r\n"),
-                        ignoreCase),
-              utf8Bom + "мир\n");
+    EXPECT_EQ(
+        RunExcept(utf8Bom + "Ёлка\nмир\nдом\n", utf16Bom + Utf16Le(u"ёлка\r\nДОМ\r\n"), ignoreCase),
+        utf8Bom + "мир\n");
     EXPECT_EQ(RunExcept(utf16Bom + Utf16Le(u"Ёлка\nмир\nдом\n"), "ёлка\nДОМ\n", ignoreCase),
               utf16Bom + Utf16Le(u"мир\n"));
     if (IsKnownEncoding("KOI8-R")) {

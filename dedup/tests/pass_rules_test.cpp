@@ -62,12 +62,19 @@ std::vector<LineRules> AllRules() {
 std::string Describe(DedupMode mode, const LineRules& r) {
     std::string text = mode == DedupMode::KeepOne            ? "keep-one"
                        : mode == DedupMode::DropWithOriginal ? "drop-with-original"
-                                                             : "only-repeated";
+                       : mode == DedupMode::OnlyRepeated     ? "only-repeated"
+                                                             : "all-repeated";
     if (r.keepOrder) text += " keep-order";
     if (r.ignoreCase) text += " ignore-case";
     if (r.ignoreSpacing) text += " ignore-spacing";
     if (r.count) text += " count";
     if (r.header) text += " header";
+    if (r.keepLast) text += " keep-last";
+    if (r.keyField != 0) {
+        text += " key " + std::to_string(r.keyField) + " delimiter '" +
+                (r.keyDelimiter == '\t' ? std::string("\\t") : std::string(1, r.keyDelimiter)) +
+                "'";
+    }
     return text;
 }
 
@@ -80,8 +87,8 @@ TEST_P(PassRulesTest, EveryRuleAndModeInMemoryAndOnDiskMatchesTheModel) {
     const std::string input = dir / "list.txt", output = dir / "list_out.txt";
     for (const RulesCase& c : Cases()) {
         WriteFile(input, c.input);
-        for (const DedupMode mode :
-             {DedupMode::KeepOne, DedupMode::DropWithOriginal, DedupMode::OnlyRepeated}) {
+        for (const DedupMode mode : {DedupMode::KeepOne, DedupMode::DropWithOriginal,
+                                     DedupMode::OnlyRepeated, DedupMode::AllRepeated}) {
             for (const LineRules& rules : AllRules()) {
                 const std::string expected = reference::ExpectedRuledOutput(c.input, mode, rules);
                 for (const bool onDisk : {false, true}) {
@@ -179,7 +186,7 @@ TEST_P(PassRulesTest, ListsHeldAgainstTheInputMatchTheModel) {
         }
         const LineRules rules = AllRules()[std::uniform_int_distribution<size_t>(0, 31)(random)];
         const DedupMode mode =
-            static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 2)(random));
+            static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 3)(random));
         const std::string expected = reference::ExpectedRuledOutput(text, mode, rules, lists);
         for (const bool onDisk : {false, true}) {
             PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
@@ -191,6 +198,64 @@ TEST_P(PassRulesTest, ListsHeldAgainstTheInputMatchTheModel) {
                 << "round " << round << ": " << Describe(mode, rules) << ", except "
                 << exceptPaths.size() << ", also in " << alsoInPaths.size()
                 << (onDisk ? " on disk" : "");
+        }
+    }
+}
+
+// Random lines of fields, some quoted, compared by a random key field and delimiter, the
+// last occurrence kept or not, under random rules and mode, sometimes with lists held
+// against them.
+TEST_P(PassRulesTest, KeysAndLastOccurrencesMatchTheModel) {
+    ScopedLocale pinned(GetParam());
+    TempDir dir;
+    testing::NullProgress progress;
+    const std::string input = dir / "list.txt", output = dir / "list_out.txt";
+    const std::vector<std::string> pieces{"a", "A", "ё",  "Ё",  " ",   "b",
+                                          ",", ";", "\t", "\"", "\"\""};
+    const std::vector<std::string> ends{"\n", "\r\n"};
+    std::mt19937 random(31);
+    const auto pick = [&random](size_t size) {
+        return std::uniform_int_distribution<size_t>(0, size - 1)(random);
+    };
+    const auto randomText = [&](int maxLines) {
+        std::string text;
+        const int lines = std::uniform_int_distribution<int>(0, maxLines)(random);
+        for (int i = 0; i < lines; ++i) {
+            const size_t length = pick(7);
+            for (size_t k = 0; k < length; ++k) text += pieces[pick(pieces.size())];
+            text += ends[pick(ends.size())];
+        }
+        return text;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = randomText(30);
+        WriteFile(input, text);
+        LineRules rules = AllRules()[pick(32)];
+        rules.keepLast = pick(2) == 1;
+        rules.keyField = static_cast<uint32_t>(pick(4));
+        rules.keyDelimiter = "\t,;"[pick(3)];
+        const DedupMode mode = static_cast<DedupMode>(pick(4));
+        reference::HeldListTexts lists;
+        PassOptions listed;
+        if (pick(3) == 0) {
+            lists.except.push_back(randomText(8));
+            listed.exceptLists.push_back(dir / "except.txt");
+            WriteFile(listed.exceptLists.back(), lists.except.back());
+        }
+        if (pick(4) == 0) {
+            lists.alsoIn.push_back(randomText(8) + text);
+            listed.alsoInLists.push_back(dir / "also.txt");
+            WriteFile(listed.alsoInLists.back(), lists.alsoIn.back());
+        }
+        const std::string expected = reference::ExpectedRuledOutput(text, mode, rules, lists);
+        for (const bool onDisk : {false, true}) {
+            PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
+            options.rules = rules;
+            options.exceptLists = listed.exceptLists;
+            options.alsoInLists = listed.alsoInLists;
+            RunDedupPass(input, mode, progress, options);
+            ASSERT_EQ(ReadFile(output), expected)
+                << "round " << round << ": " << Describe(mode, rules) << (onDisk ? " on disk" : "");
         }
     }
 }
@@ -234,6 +299,32 @@ TEST_F(PassRulesFilesTest, KeepOrderOnDiskBeyondItsMemoryGivesTheFilesOrder) {
         options.rules.ignoreCase = ignoreCase;
         EXPECT_EQ(Run(input, options), expected) << "ignore-case " << ignoreCase;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+    }
+}
+
+// Every occurrence of more repeated lines than the order of groups holds in its share of
+// the budget, one of them longer than the walk's first buffer: they go through runs sorted
+// by group, each group's lines in the file's order; with keepOrder, straight in it.
+TEST_F(PassRulesFilesTest, AllRepeatedBeyondItsMemoryAndPastLongLines) {
+    std::vector<int> numbers(6000);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(5));
+    std::string input;
+    for (int n : numbers) input += "Line " + std::to_string(n) + (n % 3 == 0 ? "\n" : "\r\n");
+    input += std::string(3 << 20, 'x') + "\n";
+    input += input;                                                           // every line twice
+    for (int n : numbers) input += "line " + std::to_string(n % 100) + "\n";  // case variants
+    for (const bool keepOrder : {false, true}) {
+        for (const bool ignoreCase : {false, true}) {
+            PassOptions options = testing::ExternalOptions(kMinimumBudget, 64 << 10, 4);
+            options.rules.keepOrder = keepOrder;
+            options.rules.ignoreCase = ignoreCase;
+            const std::string expected =
+                reference::ExpectedRuledOutput(input, DedupMode::AllRepeated, options.rules);
+            EXPECT_EQ(Run(input, options, DedupMode::AllRepeated), expected)
+                << "keep-order " << keepOrder << ", ignore-case " << ignoreCase;
+            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"list.txt", "list_out.txt"}));
+        }
     }
 }
 
@@ -365,6 +456,90 @@ TEST_F(PassRulesFilesTest, AnOutputThatIsNoFileIsRefused) {
 #endif
 
 // A header alone, a header over nothing but repeats of itself, an empty first line.
+// UTF-8 text of ASCII and Russian letters in another encoding: UTF-16LE with its mark, or
+// KOI8-R.
+std::string Encoded(const std::string& utf8, const std::string& encoding) {
+    const std::u32string koi8Letters =
+        U"юабцдефгхийклмнопярстужвьызшэщчъЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧЪ";
+    std::string out = encoding == "UTF-16LE" ? "\xFF\xFE" : "";
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        char32_t c = b;
+        if (b >= 0xC0) {
+            c = (b & 0x1F) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+            i += 2;
+        } else {
+            ++i;
+        }
+        if (encoding == "UTF-16LE") {
+            out.push_back(static_cast<char>(c & 0xFF));
+            out.push_back(static_cast<char>(c >> 8));
+        } else if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c == U'ё' || c == U'Ё') {
+            out.push_back(c == U'ё' ? '\xA3' : '\xB3');
+        } else {
+            out.push_back(static_cast<char>(0xC0 + koi8Letters.find(c)));
+        }
+    }
+    return out;
+}
+
+// The lists, the key, the last occurrence and every occurrence of the repeated lines, in
+// UTF-8, UTF-16 and a legacy charset, in memory and on disk: the same lines as in UTF-8.
+TEST_F(PassRulesFilesTest, ListsKeysAndOccurrencesInEveryEncoding) {
+    struct Case {
+        const char* name;
+        DedupMode mode;
+        LineRules rules;
+        bool except, alsoIn;
+    };
+    LineRules ignoreCase;
+    ignoreCase.ignoreCase = true;
+    LineRules key = ignoreCase;
+    key.keyField = 2;
+    key.keyDelimiter = ',';
+    key.header = true;
+    LineRules last = key;
+    last.keepLast = true;
+    last.keepOrder = true;
+    LineRules inOrder = key;
+    inOrder.keepOrder = true;
+    const Case cases[] = {
+        {"except", DedupMode::KeepOne, ignoreCase, true, false},
+        {"also-in", DedupMode::KeepOne, ignoreCase, false, true},
+        {"key", DedupMode::KeepOne, key, true, false},
+        {"keep-last", DedupMode::KeepOne, last, false, false},
+        {"all-repeated", DedupMode::AllRepeated, key, false, false},
+        {"all-repeated in order", DedupMode::AllRepeated, inOrder, true, false},
+    };
+    const std::string input = "id,имя\n1,Ёлка\n2,мир\n3,\"ёлка\"\n4,дом\n5,МИР\n6\n7,ёлка\n2,мир\n";
+    const std::string list = "ДОМ\nмир\n";
+    WriteFile(dir / "stop.txt", list);
+    for (const Case& c : cases) {
+        reference::HeldListTexts lists;
+        if (c.except) lists.except.push_back(list);
+        if (c.alsoIn) lists.alsoIn.push_back(list);
+        const std::string expected = reference::ExpectedRuledOutput(input, c.mode, c.rules, lists);
+        for (const std::string encoding : {"UTF-8", "UTF-16LE", "KOI8-R"}) {
+            if (!IsKnownEncoding(encoding)) continue;
+            for (const bool onDisk : {false, true}) {
+                PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
+                options.rules = c.rules;
+                if (encoding == "KOI8-R") options.encoding = encoding;
+                const std::string listPath = dir / "stop.txt";
+                WriteFile(listPath, encoding == "UTF-8" ? list : Encoded(list, encoding));
+                if (c.except) options.exceptLists.push_back(listPath);
+                if (c.alsoIn) options.alsoInLists.push_back(listPath);
+                EXPECT_EQ(
+                    Run(encoding == "UTF-8" ? input : Encoded(input, encoding), options, c.mode),
+                    encoding == "UTF-8" ? expected : Encoded(expected, encoding))
+                    << c.name << " in " << encoding << (onDisk ? " on disk" : "");
+            }
+        }
+    }
+}
+
 TEST_F(PassRulesFilesTest, HeaderRows) {
     PassOptions options;
     options.rules.header = true;
