@@ -29,6 +29,7 @@
 #include "nembrel_version.h"
 #include "pass_runner.h"
 #include "result_line.h"
+#include "shell/except_list.h"
 #include "shell/pass_job.h"
 #include "shell/result_text.h"
 #include "shell/window_texts.h"
@@ -152,6 +153,19 @@ TForm1::TForm1(QWidget* owner)
         connect(item, &QAction::toggled, this, &TForm1::ShowRules);
         RuleItems[i] = item;
     }
+    N13 = N1->addAction(in(shell::kExceptItemCaption));
+    N13->setObjectName("N13");
+    N13->setCheckable(true);
+    N1->setToolTipsVisible(true);  // the list's whole path; the other items set none
+    connect(N13, &QAction::triggered, this, &TForm1::N13Click);
+    ExceptDialog1 = new QFileDialog(this);
+    ExceptDialog1->setObjectName("ExceptDialog1");
+    ExceptDialog1->setWindowTitle(in(shell::kExceptDialogTitle));
+    ExceptDialog1->setFileMode(QFileDialog::ExistingFile);
+    ExceptDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    ExceptDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    connect(ExceptDialog1, &QDialog::finished, this, &CloseStrayPopups);
+    SetExceptList(settings.value(Utf8(shell::kExceptListSettingsKey)).toString());
     N5 = MainMenu1->addMenu(in(shell::kHelpMenuCaption));
     N5->setObjectName("N5");
     N6 = N5->addAction(in(shell::kAboutItemCaption));
@@ -186,14 +200,12 @@ void TForm1::Button1Click() {
 bool TForm1::RunFiles(std::vector<std::string> inputPaths) {
     if (PassRunner1->IsRunning() || inputPaths.empty()) return false;
     const dedup::DedupMode mode = shell::ModeForCheckBox(CheckBox1->isChecked());
-    dedup::PassOptions options;
-    options.rules = Rules();
-    passRules_ = options.rules;
+    passOptions_ = PassOptions();
     SetPassControlsEnabled(false);
     N12->setEnabled(false);
     ResultLine1->hide();
     ProgressBar1->show();
-    PassRunner1->Start(std::move(inputPaths), mode, std::move(options));
+    PassRunner1->Start(std::move(inputPaths), mode, passOptions_);
     ShowRules();
     return true;
 }
@@ -203,6 +215,18 @@ dedup::LineRules TForm1::Rules() const {
     for (size_t i = 0; i < shell::kRuleItems.size(); ++i)
         rules.*shell::kRuleItems[i].rule = RuleItems[i]->isChecked();
     return rules;
+}
+
+dedup::PassOptions TForm1::PassOptions() const {
+    return shell::PassOptionsFor(Rules(), QFile::encodeName(exceptList_).toStdString());
+}
+
+void TForm1::SetExceptList(const QString& path) {
+    exceptList_ = path;
+    N13->setChecked(!path.isEmpty());
+    N13->setText(Utf8(shell::ExceptItemCaption(path.toUtf8().toStdString(), language_)));
+    N13->setToolTip(path);
+    ShowRules();
 }
 
 void TForm1::SetPassControlsEnabled(bool enabled) {
@@ -235,8 +259,9 @@ void TForm1::OnPassFinished(const shell::BatchOutcome& outcome) {
 }
 
 void TForm1::ShowRules() {
-    const dedup::LineRules rules = PassRunner1->IsRunning() ? passRules_ : Rules();
-    const QString text = QString::fromStdString(shell::DescribeRules(rules, language_));
+    // The list's path is in the system's encoding, the captions UTF-8: on Linux both are UTF-8.
+    const QString text = QString::fromLocal8Bit(
+        shell::DescribeRules(PassRunner1->IsRunning() ? passOptions_ : PassOptions(), language_));
     ProgressBar1->setToolTip(text);
     ResultLine1->setToolTip(resultDetails_.isEmpty() ? text : resultDetails_ + "\n" + text);
 }
@@ -289,4 +314,22 @@ void TForm1::N6Click() {
 
 void TForm1::N12Click() {
     if (!lastOutput_.isEmpty()) ShowFile(lastOutput_);
+}
+
+void TForm1::N13Click(bool ticked) {
+    QString list;
+    if (ticked) {
+        if (!lastExceptList_.isEmpty()) ExceptDialog1->selectFile(lastExceptList_);
+        if (ExceptDialog1->exec() == QDialog::Accepted && !ExceptDialog1->selectedFiles().isEmpty())
+            list = ExceptDialog1->selectedFiles().first();
+    } else {
+        lastExceptList_ = exceptList_;  // the dialog offers it the next time
+    }
+    SetExceptList(list);
+    // Kept at once, as the rule items are; a list forgotten leaves nothing behind.
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    if (list.isEmpty())
+        settings.remove(Utf8(shell::kExceptListSettingsKey));
+    else
+        settings.setValue(Utf8(shell::kExceptListSettingsKey), list);
 }

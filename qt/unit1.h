@@ -16,8 +16,12 @@
 // Every text is in the language the window was made in (WindowLanguage()).
 // The "Файл" menu ends, below a separator, with the rule items (shell::kRuleItems): check
 // items kept in the user's settings store, read when the window is made and written when
-// toggled. A pass runs with the rules they show when it starts; they stay enabled while it
-// runs, and a change applies to the next pass.
+// toggled. Last of all stands the stop-list item (shell/except_list.h): chosen while clear it
+// asks for a list in its own file dialog, chosen while ticked it forgets the list; while a
+// list is chosen the item is ticked, names it, holds its whole path as its tooltip, and every
+// pass leaves out the lines it holds. The list's path is kept in the settings store too.
+// A pass runs with the rules and the list they show when it starts; they stay enabled while
+// it runs, and a change applies to the next pass.
 
 #include <QMainWindow>
 #include <QString>
@@ -66,6 +70,9 @@ public:
     QAction* N12;
     // The rule items, in shell::kRuleItems' order.
     std::array<QAction*, shell::kRuleItems.size()> RuleItems;
+    // The stop-list item, and the dialog it asks for a list in.
+    QAction* N13;
+    QFileDialog* ExceptDialog1;
     QProgressBar* ProgressBar1;
     // How the last pass ended, in the bar's place while the window is idle.
     ResultLine* ResultLine1;
@@ -81,6 +88,10 @@ public:
     bool RunFiles(std::vector<std::string> inputPaths);
     // The rules the rule items show.
     dedup::LineRules Rules() const;
+    // The stop-list chosen, as the dialog gave it; empty when none is.
+    QString ExceptList() const { return exceptList_; }
+    // The options a pass started now runs with: the rules and the stop-list.
+    dedup::PassOptions PassOptions() const;
     // What "Open the output's folder" does with the output's path: ShowInFileManager, or a
     // stand-in.
     std::function<void(const QString& path)> ShowFile;
@@ -95,6 +106,9 @@ public:
     void N6Click();
     // Open the output's folder: shows the last output written.
     void N12Click();
+    // The stop-list item, once Qt has toggled its tick (ticked: it was clear): asks for a
+    // list, which a cancelled dialog leaves clear, or forgets the list.
+    void N13Click(bool ticked);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,12 +121,17 @@ private:
     void OnPassFinished(const shell::BatchOutcome& outcome);
     // Puts the rules in force on the bar's tooltip and the result's last line.
     void ShowRules();
+    // Makes path the stop-list ("" for none): the item's tick, caption and tooltip and the
+    // rules in force follow.
+    void SetExceptList(const QString& path);
 
     const shell::Language language_;
     QString lastFileName_;
-    QString lastOutput_;          // the output the last pass wrote; empty when none
-    QString resultDetails_;       // the result's tooltip but for the rules
-    dedup::LineRules passRules_;  // the rules of the pass that runs
+    QString lastOutput_;              // the output the last pass wrote; empty when none
+    QString resultDetails_;           // the result's tooltip but for the rules
+    QString exceptList_;              // the stop-list chosen; empty when none is
+    QString lastExceptList_;          // the last one forgotten, which the dialog offers
+    dedup::PassOptions passOptions_;  // the options of the pass that runs
     bool closeWhenStopped_ = false;
 };
 

@@ -1,10 +1,11 @@
 #include "result_text.h"
 
-#include <filesystem>
 #include <string_view>
 
 #include "dedup/files/output_naming.h"
 #include "error_text.h"
+#include "except_list.h"
+#include "file_name.h"
 #include "rule_items.h"
 
 namespace shell {
@@ -26,14 +27,7 @@ constexpr Text kNotRead{"не прочитано байт после него", 
 constexpr Text kTextOf{"Текст", "The text of"};
 constexpr Text kRules{"Правила", "Rules"};
 constexpr Text kNoRules{"нет", "none"};
-
-// The name after the path's last separator ('/' everywhere, '\' too on Windows).
-std::string_view FileNameOf(std::string_view path) {
-    constexpr char kSeparators[] = {
-        '/', static_cast<char>(std::filesystem::path::preferred_separator), '\0'};
-    const size_t slash = path.find_last_of(kSeparators);
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+constexpr Text kExceptRule{"Исключить строки из списка ", "Except the lines of "};
 
 // The output a written file's pass named, or the one beside its input when the pass did not
 // say (a stand-in).
@@ -120,17 +114,27 @@ ResultText DescribeOutcome(const BatchOutcome& outcome, Language language) {
     return text;
 }
 
-std::string DescribeRules(const dedup::LineRules& rules, Language language) {
+std::string DescribeRules(const dedup::PassOptions& options, Language language) {
     std::string text = std::string(kRules.In(language)) + ": ";
     bool any = false;
-    for (const RuleItem& item : kRuleItems) {
-        if (!(rules.*item.rule)) continue;
+    const auto add = [&](std::string_view rule) {
         if (any) text += ", ";
-        text += item.caption.In(language);
+        text += rule;
         any = true;
-    }
+    };
+    for (const RuleItem& item : kRuleItems)
+        if (options.rules.*item.rule) add(item.caption.In(language));
+    // The whole path: the menu's caption has room for the list's name alone.
+    for (const std::string& list : options.exceptLists)
+        add(std::string(kExceptRule.In(language)) + list);
     if (!any) text += kNoRules.In(language);
     return text;
+}
+
+std::string DescribeRules(const dedup::LineRules& rules, Language language) {
+    dedup::PassOptions options;
+    options.rules = rules;
+    return DescribeRules(options, language);
 }
 
 std::optional<std::string> LastOutputWritten(const BatchOutcome& outcome) {

@@ -35,8 +35,11 @@ struct ResultText {
 };
 ResultText DescribeOutcome(const BatchOutcome& outcome, Language language);
 
-// The rules a pass runs with, for the bar's and the result's tooltips:
-// "Rules: Keep line order, Ignore case", or "Rules: none".
+// The rules a pass runs with, for the bar's and the result's tooltips, in the menu's order:
+// "Rules: Keep line order, Ignore case", "Rules: Ignore case, Except the lines of
+// /home/me/stop.txt" (each list of exceptLists by its whole path), or "Rules: none".
+std::string DescribeRules(const dedup::PassOptions& options, Language language);
+// The same for a pass with those rules and no list.
 std::string DescribeRules(const dedup::LineRules& rules, Language language);
 
 // The output the last pass wrote, for "Open the output's folder": the last file written,

@@ -14,6 +14,7 @@
 #include "error_box.h"
 #include "file_manager.h"
 #include "nembrel_version.h"
+#include "shell/except_list.h"
 #include "shell/result_text.h"
 #include "shell/rule_items.h"
 #include "shell/window_texts.h"
@@ -38,6 +39,7 @@ enum : int {
     kN4 = 204,
     kN6 = 206,
     kN12 = 207,
+    kN13 = 208,            // the stop-list item
     kFirstRuleItem = 210,  // one id for each of shell::kRuleItems, in their order
 };
 constexpr UINT_PTR kRefreshTimer = 1;
@@ -60,13 +62,13 @@ MainWindow::MainWindow(HINSTANCE instance, PassFor passFor, std::wstring setting
       settingsKey_(std::move(settingsKey)),
       language_(language),
       rules_(ReadRuleSettings(settingsKey_)),
+      exceptList_(ReadExceptListSetting(settingsKey_)),
       showFile_(&ShowInExplorer),
+      askForList_([this] { return AskForListInDialog(); }),
       fileName_(32768, L'\0') {}
 
-shell::PassJob::Pass MainWindow::CorePassFor(const dedup::LineRules& rules) {
-    dedup::PassOptions options;
-    options.rules = rules;
-    return shell::CorePassWith(std::move(options));
+shell::PassJob::Pass MainWindow::CorePassFor(const dedup::PassOptions& options) {
+    return shell::CorePassWith(options);
 }
 
 MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring settingsKey,
@@ -103,6 +105,8 @@ MainWindow* MainWindow::Create(HINSTANCE instance, PassFor passFor, std::wstring
         AppendMenuW(N1, MF_STRING | (self->rules_.*item.rule ? MF_CHECKED : MF_UNCHECKED),
                     kFirstRuleItem + i, in(item.caption).c_str());
     }
+    AppendMenuW(N1, MF_STRING | (self->exceptList_.empty() ? MF_UNCHECKED : MF_CHECKED), kN13,
+                Wide(shell::ExceptItemCaption(self->exceptList_, language)).c_str());
     HMENU N5 = CreatePopupMenu();
     AppendMenuW(N5, MF_STRING, kN6, in(shell::kAboutItemCaption).c_str());
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(N1),
@@ -280,6 +284,9 @@ void MainWindow::OnCommand(int id) {
         case kN12:
             if (!job_ && !lastOutput_.empty()) showFile_(lastOutput_);
             break;
+        case kN13:
+            ToggleExceptList();
+            break;
         case IDCANCEL:  // Escape
             if (job_) job_->RequestStop();
             break;
@@ -300,6 +307,47 @@ void MainWindow::ToggleRule(const shell::RuleItem& item, int id) {
     ShowRules();
     // A setting the system refuses to keep still holds until the window closes.
     WriteRuleSetting(settingsKey_, item, on);
+}
+
+void MainWindow::ToggleExceptList() {
+    if (job_) return;  // the running pass keeps the list it started with
+    std::string list;
+    if (exceptList_.empty()) {
+        list = askForList_().value_or(std::string());
+    } else {
+        lastExceptList_ = exceptList_;
+    }
+    SetExceptList(list);
+    WriteExceptListSetting(settingsKey_, list);
+}
+
+std::optional<std::string> MainWindow::AskForListInDialog() {
+    std::vector<wchar_t> fileName(32768, L'\0');
+    const std::wstring offered = Wide(lastExceptList_);
+    offered.copy(fileName.data(), fileName.size() - 1);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFile = fileName.data();
+    dialog.nMaxFile = static_cast<DWORD>(fileName.size());
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR |
+                   OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    const std::wstring title = Wide(shell::kExceptDialogTitle.In(language_));
+    dialog.lpstrTitle = title.c_str();
+    if (!GetOpenFileNameW(&dialog)) return std::nullopt;  // cancelled
+    return dedup::windows::Narrow(fileName.data());
+}
+
+void MainWindow::SetExceptList(const std::string& path) {
+    exceptList_ = path;
+    CheckMenuItem(MainMenu1, kN13, MF_BYCOMMAND | (path.empty() ? MF_UNCHECKED : MF_CHECKED));
+    const std::wstring caption = Wide(shell::ExceptItemCaption(path, language_));
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STRING;
+    item.dwTypeData = const_cast<wchar_t*>(caption.c_str());
+    SetMenuItemInfoW(MainMenu1, kN13, FALSE, &item);
+    ShowRules();
 }
 
 void MainWindow::Button1Click() {
@@ -344,9 +392,9 @@ bool MainWindow::RunFiles(std::vector<std::string> inputPaths) {
     SetBusy(true);
     DragAcceptFiles(window_, FALSE);  // the cursor shows that a drop is not taken now
     const bool ticked = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    passRules_ = rules_;
+    passOptions_ = shell::PassOptionsFor(rules_, exceptList_);
     job_ = std::make_unique<shell::BatchJob>(std::move(inputPaths), shell::ModeForCheckBox(ticked),
-                                             passFor_(rules_));
+                                             passFor_(passOptions_));
     ShowRules();
     SetTimer(window_, kRefreshTimer, kRefreshMilliseconds, nullptr);
     return true;
@@ -397,7 +445,8 @@ void MainWindow::ShowResult(const shell::BatchOutcome& outcome) {
 }
 
 void MainWindow::ShowRules() {
-    const std::wstring rules = Wide(shell::DescribeRules(job_ ? passRules_ : rules_, language_));
+    const std::wstring rules = Wide(shell::DescribeRules(
+        job_ ? passOptions_ : shell::PassOptionsFor(rules_, exceptList_), language_));
     SetToolTip(ProgressBar1, rules);
     SetToolTip(ResultLine1, resultDetails_.empty() ? rules : resultDetails_ + L"\n" + rules);
 }
@@ -453,4 +502,5 @@ void MainWindow::SetPassControlsEnabled(bool enabled) {
         EnableMenuItem(MainMenu1, kFirstRuleItem + i,
                        MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
+    EnableMenuItem(MainMenu1, kN13, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }

@@ -16,11 +16,17 @@
 // The bar's tooltip, and the result's last line, name the rules in force. "Open the output's
 // folder" (Ctrl+Shift+O) shows the last output written in Explorer; it is enabled once a pass
 // has written a file, and not while one runs. Every text is in the window's language.
+// The stop-list item stands last in "Файл" (shell/except_list.h): chosen while clear it asks
+// for a list in the system's open dialog, chosen while ticked it forgets the list; while a
+// list is chosen the item is ticked and names it, and every pass leaves out the lines it
+// holds. The list is kept beside the rules; the item is disabled while a pass runs, as they
+// are.
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +39,16 @@
 
 class MainWindow {
 public:
-    // The pass a batch runs, given the rules the menu shows when the batch starts.
-    using PassFor = std::function<shell::PassJob::Pass(const dedup::LineRules& rules)>;
+    // The pass a batch runs, given the options the menu sets when the batch starts (its rules
+    // and stop-list).
+    using PassFor = std::function<shell::PassJob::Pass(const dedup::PassOptions& options)>;
 
-    // The core's pass with those rules: what the program runs.
-    static shell::PassJob::Pass CorePassFor(const dedup::LineRules& rules);
+    // The core's pass with those options: what the program runs.
+    static shell::PassJob::Pass CorePassFor(const dedup::PassOptions& options);
+
+    // What the stop-list item asks for a list with: the chosen file's path (UTF-8), or nothing
+    // when the user cancels.
+    using AskForList = std::function<std::optional<std::string>()>;
 
     // What "Open the output's folder" does with the output's path (UTF-8).
     using ShowFile = std::function<void(const std::string& path)>;
@@ -60,6 +71,8 @@ public:
     bool IsRunning() const { return job_ != nullptr; }
     // Replaces what "Open the output's folder" does (ShowInExplorer).
     void SetShowFile(ShowFile showFile) { showFile_ = std::move(showFile); }
+    // Replaces the open dialog the stop-list item asks for a list in.
+    void SetAskForList(AskForList askForList) { askForList_ = std::move(askForList); }
 
 private:
     MainWindow(HINSTANCE instance, PassFor passFor, std::wstring settingsKey,
@@ -69,6 +82,13 @@ private:
     void CreateControls();
     void OnCommand(int id);
     void ToggleRule(const shell::RuleItem& item, int id);
+    // The stop-list item chosen: asks for a list while none is chosen, else forgets it.
+    void ToggleExceptList();
+    // The system's open dialog for a stop-list.
+    std::optional<std::string> AskForListInDialog();
+    // Makes path the stop-list ("" for none): the item's tick and caption and the rules in
+    // force follow.
+    void SetExceptList(const std::string& path);
 
     // Start: asks for a file and, unless cancelled, starts the pass on it.
     void Button1Click();
@@ -89,8 +109,11 @@ private:
     PassFor passFor_;
     std::wstring settingsKey_;
     shell::Language language_;
-    dedup::LineRules rules_;  // what the rule items show
+    dedup::LineRules rules_;      // what the rule items show
+    std::string exceptList_;      // the stop-list chosen (UTF-8); empty when none is
+    std::string lastExceptList_;  // the last one forgotten, which the dialog offers
     ShowFile showFile_;
+    AskForList askForList_;
     HWND window_ = nullptr;
     HWND Button1 = nullptr;
     HWND CheckBox1 = nullptr;
@@ -103,9 +126,9 @@ private:
     HFONT checkBoxFont_ = nullptr;   // when the caption needs a smaller one
     std::vector<wchar_t> fileName_;  // the dialog offers the last file chosen
     std::unique_ptr<shell::BatchJob> job_;
-    dedup::LineRules passRules_;  // the rules of the pass that runs
-    std::wstring resultDetails_;  // the result's tooltip but for the rules
-    std::string lastOutput_;      // the output the last pass wrote; empty when none
+    dedup::PassOptions passOptions_;  // the options of the pass that runs
+    std::wstring resultDetails_;      // the result's tooltip but for the rules
+    std::string lastOutput_;          // the output the last pass wrote; empty when none
     bool busy_ = false;
     bool closeWhenStopped_ = false;
     int oldMin_ = 0, oldMax_ = 100, oldPosition_ = 0;

@@ -272,7 +272,9 @@ private slots:
         both("N9", "Без учёта регистра", "Ignore case");
         both("N10", "Без учёта пробелов", "Ignore spacing");
         both("N11", "Первая строка — заголовок", "First line is a header");
+        both("N13", "Исключить строки из списка…", "Except the lines of a list…");
         both("OpenDialog1", "Открыть", "Open");
+        both("ExceptDialog1", "Исключить строки из списка", "Except the lines of a list");
     }
     void captions() {
         QFETCH(shell::Language, language);

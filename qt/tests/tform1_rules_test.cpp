@@ -1,12 +1,16 @@
 // The rule items of the "Файл" menu, driven as a user would: where they stand, that they
 // are kept in the settings store from one window to the next, that a pass runs with the
 // rules they show when it starts, and what each does to the written output with the core's
-// own pass. Every test starts from an empty settings store of its own.
+// own pass; the stop-list item last, which asks for a list, keeps it and hands it to every
+// pass until it is forgotten. Every test starts from an empty settings store of its own.
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,6 +25,7 @@
 
 #include "application.h"
 #include "pass_runner.h"
+#include "result_line.h"
 #include "shell/pass_job.h"
 #include "shell/rule_items.h"
 #include "unit1.h"
@@ -115,7 +120,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, caption);
         const QList<QAction*> file = form_->N1->actions();
-        const qsizetype separator = file.size() - qsizetype(shell::kRuleItems.size()) - 1;
+        // The stop-list item closes the menu, after the rule items.
+        const qsizetype separator = file.size() - qsizetype(shell::kRuleItems.size()) - 2;
         QCOMPARE(file.at(separator)->isSeparator(), true);
         QAction* item = file.at(separator + 1 + index);
         QCOMPARE(item, form_->RuleItems[index]);
@@ -248,6 +254,167 @@ private slots:
         QCOMPARE(ReadAll(output), ticked);
     }
 
+    // The stop-list item closes "Файл": a clear check item, enabled, with its caption.
+    void exceptItem() {
+        QCOMPARE(form_->N1->actions().last(), form_->N13);
+        QCOMPARE(form_->N13->text(), QString("Исключить строки из списка…"));
+        QVERIFY(form_->N13->isCheckable());
+        QVERIFY(!form_->N13->isChecked());
+        QVERIFY(form_->N13->isEnabled());
+        QCOMPARE(form_->ExceptList(), QString());
+    }
+
+    // Chosen with the mouse, the item asks for a list in its own dialog; the list chosen
+    // ticks it, names it in the caption and in full in the tooltip, stands among the rules in
+    // force and is kept, so that a new window shows it so. Chosen again, it asks nothing and
+    // forgets the list, here and in the next window.
+    void exceptItemAsksKeepsAndForgets() {
+        const QString list = dir_.filePath("stop & go.txt");
+        QVERIFY(WriteAll(list, "b\n"));
+        form_->RuleItems[1]->trigger();
+        QStringList asked;
+        ChooseList(list, &asked);
+        ClickItem(form_->N13);
+        QCOMPARE(asked, QStringList{"ExceptDialog1"});
+        const auto showsList = [&] {
+            QVERIFY(form_->N13->isChecked());
+            QCOMPARE(form_->N13->text(), QString("Исключить строки из списка: stop && go.txt"));
+            QCOMPARE(form_->N13->toolTip(), list);
+            QCOMPARE(form_->ExceptList(), list);
+            QCOMPARE(form_->ProgressBar1->toolTip(),
+                     "Правила: Без учёта регистра, Исключить строки из списка " + list);
+            QCOMPARE(QSettings("Nembrel", "Nembrel").value("exceptList"), QVariant(list));
+        };
+        showsList();
+        OpenWindow();
+        showsList();
+
+        ClickItem(form_->N13);
+        const auto showsNone = [&] {
+            QVERIFY(!form_->N13->isChecked());
+            QCOMPARE(form_->N13->text(), QString("Исключить строки из списка…"));
+            QCOMPARE(form_->ExceptList(), QString());
+            QCOMPARE(form_->ProgressBar1->toolTip(), QString("Правила: Без учёта регистра"));
+            QVERIFY(!QSettings("Nembrel", "Nembrel").contains("exceptList"));
+        };
+        showsNone();
+        QCOMPARE(asked, QStringList{"ExceptDialog1"});  // no second dialog
+        OpenWindow();
+        showsNone();
+        QVERIFY(form_->RuleItems[1]->isChecked());
+    }
+
+    // A dialog cancelled leaves the item clear and keeps nothing; the next time the item is
+    // chosen after a list was forgotten, the dialog offers that list.
+    void exceptDialogCancelledOrOffered() {
+        WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        form_->N13->trigger();
+        QVERIFY(!form_->N13->isChecked());
+        QCOMPARE(form_->ExceptList(), QString());
+        QVERIFY(!QSettings("Nembrel", "Nembrel").contains("exceptList"));
+        QCOMPARE(form_->ProgressBar1->toolTip(), QString("Правила: нет"));
+
+        const QString list = dir_.filePath("stop.txt");
+        QVERIFY(WriteAll(list, "b\n"));
+        ChooseList(list);
+        form_->N13->trigger();
+        form_->N13->trigger();
+        QStringList offered;
+        WhenModal<QFileDialog>([&offered](QFileDialog* dialog) {
+            offered = dialog->selectedFiles();
+            dialog->reject();
+        });
+        form_->N13->trigger();
+        QCOMPARE(offered, QStringList{list});
+        QVERIFY(!form_->N13->isChecked());
+    }
+
+    // Start, the dialog and files given to the window run the pass with the list chosen, by
+    // its path in the system's encoding, beside the rules; once it is forgotten, with none.
+    void passTakesTheList_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("dialog") << "dialog";
+        QTest::newRow("files") << "files";
+    }
+    void passTakesTheList() {
+        QFETCH(QString, how);
+        RecordingPasses passes;
+        passes.Release();
+        form_->PassRunner1->SetPassMaker(passes.Maker());
+        const QString input = dir_.filePath("list.txt");
+        const QString list = dir_.filePath("стоп-лист.txt");
+        QVERIFY(WriteAll(input, "b\na\n"));
+        QVERIFY(WriteAll(list, "b\n"));
+        form_->RuleItems[0]->trigger();
+        ChooseList(list);
+        form_->N13->trigger();
+        RunOn(input, how);
+        form_->N13->trigger();
+        RunOn(input, how);
+
+        QCOMPARE(passes.Options().size(), size_t{2});
+        QCOMPARE(passes.Options()[0].rules, OnlyRule(0));
+        QCOMPARE(passes.Options()[0].exceptLists, std::vector<std::string>{Native(list)});
+        QCOMPARE(passes.Options()[1].rules, OnlyRule(0));
+        QCOMPARE(passes.Options()[1].exceptLists, std::vector<std::string>{});
+    }
+
+    // While a pass runs the item stays enabled; a list chosen then is kept but is the next
+    // pass's, and the rules in force name the running pass's until it ends.
+    void listChosenDuringPassAppliesToNext() {
+        RecordingPasses passes;
+        form_->PassRunner1->SetPassMaker(passes.Maker());
+        const QString input = dir_.filePath("list.txt");
+        const QString list = dir_.filePath("stop.txt");
+        QVERIFY(WriteAll(input, "b\na\n"));
+        QVERIFY(WriteAll(list, "b\n"));
+        QVERIFY(form_->RunFiles({Native(input)}));
+        QTRY_VERIFY(passes.Held());
+        QVERIFY(form_->N13->isEnabled());
+        ChooseList(list);
+        form_->N13->trigger();
+        QVERIFY(form_->N13->isChecked());
+        QCOMPARE(form_->ProgressBar1->toolTip(), QString("Правила: нет"));
+        passes.Release();
+        QVERIFY(WaitForPassEnd(form_));
+        QCOMPARE(form_->ProgressBar1->toolTip(), "Правила: Исключить строки из списка " + list);
+        QVERIFY(form_->ResultLine1->toolTip().endsWith("\nПравила: Исключить строки из списка " +
+                                                       list));
+
+        RunOn(input, "files");
+        QCOMPARE(passes.Options().size(), size_t{2});
+        QCOMPARE(passes.Options()[0].exceptLists, std::vector<std::string>{});
+        QCOMPARE(passes.Options()[1].exceptLists, std::vector<std::string>{Native(list)});
+    }
+
+    // With the core's pass: the list's lines are left out of what is written, by the rules in
+    // force, and the list's own lines are not written; a list gone since fails the pass with
+    // the core's message, writes nothing, and the item stays ticked.
+    void exceptListChangesOutput() {
+        const QString input = dir_.filePath("list.txt");
+        const QString output = dir_.filePath("list_out.txt");
+        const QString list = dir_.filePath("stop.txt");
+        QVERIFY(WriteAll(input, "pear\nFig\napple\nfig\nplum\n"));
+        QVERIFY(WriteAll(list, "fig\nPLUM\nkiwi\n"));
+        ChooseList(list);
+        form_->N13->trigger();
+        RunOn(input, "dialog");
+        QCOMPARE(ReadAll(output), QByteArray("apple\nFig\npear\nplum\n"));
+        form_->RuleItems[1]->trigger();  // ignore case
+        RunOn(input, "files");
+        QCOMPARE(ReadAll(output), QByteArray("apple\npear\n"));
+
+        QVERIFY(QFile::remove(list));
+        QVERIFY(QFile::remove(output));
+        BoxWatch boxes;
+        RunOn(input, "files");
+        QTRY_COMPARE(boxes.texts,
+                     QStringList{"Cannot open file " + list + ": No such file or directory."});
+        QCOMPARE(ReadAll(output), QByteArray("<missing>"));
+        QVERIFY(form_->N13->isChecked());
+        QCOMPARE(form_->ExceptList(), list);
+    }
+
 private:
     // Replaces the window with a new one, which reads the settings store afresh.
     void OpenWindow() {
@@ -258,15 +425,28 @@ private:
     }
 
     // Opens "Файл" with a click on the menu bar and clicks the rule item of index in it.
-    void ClickRuleItem(int index) {
+    void ClickRuleItem(int index) { ClickItem(form_->RuleItems[index]); }
+
+    // Opens "Файл" with a click on the menu bar and clicks item in it.
+    void ClickItem(QAction* item) {
         QMenuBar* bar = form_->MainMenu1;
         QMenu* file = form_->N1;
         QTest::mouseClick(bar, Qt::LeftButton, {},
                           bar->actionGeometry(file->menuAction()).center());
         QTRY_VERIFY(file->isVisible());
-        QAction* item = form_->RuleItems[index];
         QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
         QTRY_VERIFY(!file->isVisible());
+    }
+
+    // Chooses path in the next file dialog that shows, noting that dialog's name in asked.
+    static void ChooseList(const QString& path, QStringList* asked = nullptr) {
+        WhenModal<QFileDialog>([path, asked](QFileDialog* dialog) {
+            if (asked != nullptr) *asked << dialog->objectName();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name != nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
     }
 
     // Runs the window's pass on path: chosen in the dialog after Start, or given as files.

@@ -108,7 +108,8 @@ private slots:
         const QList<QAction*> file = form_->N1->actions();
         QCOMPARE(file.mid(0, 5),
                  (QList<QAction*>{form_->N2, form_->N12, form_->N3, form_->N4, form_->N7}));
-        QCOMPARE(file.mid(5), (QList<QAction*>(form_->RuleItems.begin(), form_->RuleItems.end())));
+        QList<QAction*> rules(form_->RuleItems.begin(), form_->RuleItems.end());
+        QCOMPARE(file.mid(5), rules << form_->N13);  // the stop-list item last
         QCOMPARE(form_->N12->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
         QCOMPARE(form_->N5->actions(), QList<QAction*>{form_->N6});
     }

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,7 +88,7 @@ constexpr auto kEnglish = shell::Language::English;
 // in Russian, the captions the tests find its controls by, unless told.
 MainWindow* CreateForm(shell::PassJob::Pass pass, shell::Language language = kRussian) {
     return MainWindow::Create(
-        GetModuleHandleW(nullptr), [pass](const dedup::LineRules&) { return pass; },
+        GetModuleHandleW(nullptr), [pass](const dedup::PassOptions&) { return pass; },
         kTestSettingsKey, language);
 }
 
@@ -244,15 +245,20 @@ TEST_F(DroppedFilesTest, ADropWhileAPassRunsIsNotTaken) {
     EXPECT_EQ(passed, std::vector<std::string>{dir_ / "first.txt"});
 }
 
-// The rule items are the last of "Файл", after a separator: their positions there.
+// The rule items end "Файл", after a separator and before the stop-list item, which is
+// last: their positions there.
 constexpr int kRuleCount = static_cast<int>(shell::kRuleItems.size());
 
 HMENU FileMenu(const MainWindow* form) {
     return GetSubMenu(GetMenu(form->Handle()), 0);
 }
 
+int ExceptItemPosition(const MainWindow* form) {
+    return GetMenuItemCount(FileMenu(form)) - 1;
+}
+
 int RulePosition(const MainWindow* form, int rule) {
-    return GetMenuItemCount(FileMenu(form)) - kRuleCount + rule;
+    return ExceptItemPosition(form) - kRuleCount + rule;
 }
 
 bool Checked(const MainWindow* form, int rule) {
@@ -295,8 +301,8 @@ TEST_F(RuleItemsTest, StandInOrderBelowASeparatorAtTheEndOfTheFileMenu) {
     ASSERT_NE(form_, nullptr);
     EXPECT_EQ(GetMenuItemCount(GetMenu(form_->Handle())), 2);  // "Файл" and "Справка" alone
     const HMENU file = FileMenu(form_);
-    // Open, Open the output's folder, separator, Exit; separator
-    ASSERT_EQ(GetMenuItemCount(file), 4 + 1 + kRuleCount);
+    // Open, Open the output's folder, separator, Exit; separator; the rules; the stop-list
+    ASSERT_EQ(GetMenuItemCount(file), 4 + 1 + kRuleCount + 1);
     EXPECT_EQ(GetMenuState(file, 4, MF_BYPOSITION) & MF_SEPARATOR, UINT{MF_SEPARATOR});
     for (int rule = 0; rule < kRuleCount; ++rule) {
         wchar_t caption[64] = {};
@@ -375,8 +381,9 @@ TEST_F(RuleItemsTest, ThePassRunsWithTheRulesTheItemsShowAndTheCheckBoxsMode) {
     std::vector<Start> starts;
     form_ = MainWindow::Create(
         GetModuleHandleW(nullptr),
-        [&](const dedup::LineRules& rules) -> shell::PassJob::Pass {
-            return [&starts, rules](const std::string&, dedup::DedupMode mode, dedup::Progress&) {
+        [&](const dedup::PassOptions& options) -> shell::PassJob::Pass {
+            return [&starts, rules = options.rules](const std::string&, dedup::DedupMode mode,
+                                                    dedup::Progress&) {
                 starts.push_back({rules, mode});
                 return dedup::PassResult{};
             };
@@ -592,7 +599,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"&Файл", "&Справка"},
                                  {"&Открыть\tCtrl+O", "Открыть &папку результата\tCtrl+Shift+O", "",
                                   "&Выход", "", "Сохранять порядок строк", "Без учёта регистра",
-                                  "Без учёта пробелов", "Первая строка — заголовок"},
+                                  "Без учёта пробелов", "Первая строка — заголовок",
+                                  "Исключить строки из списка…"},
                                  {"О программе"}},
                     CaptionsCase{"English",
                                  kEnglish,
@@ -600,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"&File", "&Help"},
                                  {"&Open…\tCtrl+O", "Open the output's &folder\tCtrl+Shift+O", "",
                                   "E&xit", "", "Keep line order", "Ignore case", "Ignore spacing",
-                                  "First line is a header"},
+                                  "First line is a header", "Except the lines of a list…"},
                                  {"About"}}),
     [](const auto& info) { return info.param.name; });
 
@@ -639,8 +647,8 @@ TEST_P(ResultTest, TheResultLineSaysHowThePassEnded) {
     const bool stops = c.inputs == std::vector<std::string>{"held"};
     form_ = MainWindow::Create(
         GetModuleHandleW(nullptr),
-        [&](const dedup::LineRules& rules) {
-            return stops ? held : MainWindow::CorePassFor(rules);
+        [&](const dedup::PassOptions& options) {
+            return stops ? held : MainWindow::CorePassFor(options);
         },
         kTestSettingsKey, c.language);
     ASSERT_NE(form_, nullptr);
@@ -759,5 +767,183 @@ INSTANTIATE_TEST_SUITE_P(
                    "b_out.txt",
                    1}),
     [](const auto& info) { return info.param.name; });
+
+// The stop-list item: what it shows, asks and keeps, and the list every pass then takes.
+// Its dialog is a stand-in that counts the times it is asked.
+class ExceptItemTest : public WindowTest {
+protected:
+    // A window of the tests' own key whose passes note the options they start with and
+    // write nothing.
+    void Open(shell::Language language = kRussian) {
+        Close();
+        form_ = MainWindow::Create(
+            GetModuleHandleW(nullptr),
+            [this](const dedup::PassOptions& options) -> shell::PassJob::Pass {
+                return [this, options](const std::string&, dedup::DedupMode, dedup::Progress&) {
+                    started_.push_back(options);
+                    return dedup::PassResult{};
+                };
+            },
+            kTestSettingsKey, language);
+        ASSERT_NE(form_, nullptr);
+        form_->SetAskForList([this]() -> std::optional<std::string> {
+            ++asked_;
+            return answer_;
+        });
+    }
+    void ChooseExceptItem() {
+        const UINT id = GetMenuItemID(FileMenu(form_), ExceptItemPosition(form_));
+        SendMessageW(form_->Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    }
+    bool ExceptItemTicked() const {
+        return (GetMenuState(FileMenu(form_), ExceptItemPosition(form_), MF_BYPOSITION) &
+                MF_CHECKED) != 0;
+    }
+    std::wstring ExceptItemCaption() const {
+        wchar_t caption[128] = {};
+        GetMenuStringW(FileMenu(form_), ExceptItemPosition(form_), caption, 128, MF_BYPOSITION);
+        return caption;
+    }
+    void Run() {
+        ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
+        ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
+    }
+
+    std::optional<std::string> answer_;  // what the stand-in dialog answers
+    int asked_ = 0;
+    std::vector<dedup::PassOptions> started_;
+};
+
+std::wstring KeptExceptList() {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kTestSettingsKey, L"exceptList", RRF_RT_REG_SZ, nullptr,
+                     value, &size) != ERROR_SUCCESS) {
+        return L"<none>";
+    }
+    return value;
+}
+
+TEST_F(ExceptItemTest, AsksForAListKeepsItAndForgetsIt) {
+    const std::string list = dir_ / "стоп & лист.txt";
+    answer_ = list;
+    Open();
+    EXPECT_FALSE(ExceptItemTicked());
+    ChooseExceptItem();
+    EXPECT_EQ(asked_, 1);
+    const auto showsList = [&] {
+        EXPECT_TRUE(ExceptItemTicked());
+        // "&&" is how the menu shows one '&'.
+        EXPECT_EQ(ExceptItemCaption(), L"Исключить строки из списка: стоп && лист.txt");
+        EXPECT_EQ(KeptExceptList(), dedup::windows::Widen(list));
+        EXPECT_EQ(ToolTipOf(form_, ControlOf(form_, kProgressBar1Id)),
+                  dedup::windows::Widen("Правила: Исключить строки из списка " + list));
+    };
+    showsList();
+    Open();
+    showsList();
+
+    ChooseExceptItem();
+    EXPECT_EQ(asked_, 1);  // nothing asked: the list is forgotten
+    const auto showsNone = [&] {
+        EXPECT_FALSE(ExceptItemTicked());
+        EXPECT_EQ(ExceptItemCaption(), L"Исключить строки из списка…");
+        EXPECT_EQ(KeptExceptList(), L"<none>");
+        EXPECT_EQ(ToolTipOf(form_, ControlOf(form_, kProgressBar1Id)), L"Правила: нет");
+    };
+    showsNone();
+    Open();
+    showsNone();
+}
+
+TEST_F(ExceptItemTest, ADialogCancelledLeavesItClearAndKeepsNothing) {
+    Open(kEnglish);
+    ChooseExceptItem();
+    EXPECT_EQ(asked_, 1);
+    EXPECT_FALSE(ExceptItemTicked());
+    EXPECT_EQ(ExceptItemCaption(), L"Except the lines of a list…");
+    EXPECT_EQ(KeptExceptList(), L"<none>");
+    Run();
+    ASSERT_EQ(started_.size(), size_t{1});
+    EXPECT_EQ(started_[0].exceptLists, std::vector<std::string>{});
+}
+
+TEST_F(ExceptItemTest, EveryPassTakesTheListBesideTheRulesUntilItIsForgotten) {
+    const std::string list = dir_ / "stop.txt";
+    answer_ = list;
+    Open(kEnglish);
+    Choose(form_, 1);
+    ChooseExceptItem();
+    EXPECT_EQ(ExceptItemCaption(), L"Except the lines of a list: stop.txt");
+    Run();
+    Run();
+    ChooseExceptItem();
+    Run();
+    dedup::LineRules ignoreCase;
+    ignoreCase.ignoreCase = true;
+    ASSERT_EQ(started_.size(), size_t{3});
+    for (int i : {0, 1}) {
+        EXPECT_EQ(started_[i].rules, ignoreCase) << "pass " << i;
+        EXPECT_EQ(started_[i].exceptLists, std::vector<std::string>{list}) << "pass " << i;
+    }
+    EXPECT_EQ(started_[2].rules, ignoreCase);
+    EXPECT_EQ(started_[2].exceptLists, std::vector<std::string>{});
+    EXPECT_EQ(ToolTipOf(form_, ControlOf(form_, kResultLine1Id)),
+              dedup::windows::Widen("Done\n" + (dir_ / "list_out.txt") +
+                                    ": read 0, distinct 0, written 0\nRules: Ignore case"));
+}
+
+TEST_F(ExceptItemTest, WhileAPassRunsItIsGrayedAndTakesNoToggle) {
+    answer_ = dir_ / "stop.txt";
+    std::atomic<bool> holding{false};
+    form_ = CreateForm(
+        [&](const std::string&, dedup::DedupMode, dedup::Progress& sink) -> dedup::PassResult {
+            holding = true;
+            while (!sink.StopRequested()) std::this_thread::yield();
+            throw dedup::EAbort();
+        });
+    ASSERT_NE(form_, nullptr);
+    form_->SetAskForList([this]() -> std::optional<std::string> {
+        ++asked_;
+        return answer_;
+    });
+    ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
+    ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+    EXPECT_NE(GetMenuState(FileMenu(form_), ExceptItemPosition(form_), MF_BYPOSITION) & MF_GRAYED,
+              0u);
+    ChooseExceptItem();
+    EXPECT_EQ(asked_, 0);
+    EXPECT_FALSE(ExceptItemTicked());
+    PostMessageW(form_->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !form_->IsRunning(); }));
+    EXPECT_EQ(GetMenuState(FileMenu(form_), ExceptItemPosition(form_), MF_BYPOSITION) & MF_GRAYED,
+              0u);
+}
+
+TEST(RuleSettingsTest, OnlyAStringValueNamesAStopList) {
+    struct Case {
+        DWORD type;
+        std::wstring data;
+        std::string list;
+    };
+    const Case cases[] = {
+        {REG_SZ, L"C:\\Lists\\стоп.txt", "C:\\Lists\\стоп.txt"},
+        {REG_SZ, L"", ""},
+        {REG_BINARY, L"C:\\stop.txt", ""},
+        {REG_MULTI_SZ, L"C:\\stop.txt", ""},
+    };
+    for (const Case& c : cases) {
+        ForgetTestSettings();
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kTestSettingsKey, L"exceptList", c.type,
+                                  c.data.c_str(),
+                                  static_cast<DWORD>((c.data.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(ReadExceptListSetting(kTestSettingsKey), c.list) << "type " << c.type;
+    }
+    ForgetTestSettings();
+    EXPECT_EQ(ReadExceptListSetting(kTestSettingsKey), "") << "no key";
+    EXPECT_TRUE(WriteExceptListSetting(kTestSettingsKey, "")) << "nothing to remove";
+    ForgetTestSettings();
+}
 
 }  // namespace

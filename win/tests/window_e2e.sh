@@ -4,9 +4,12 @@
 # output and shows one error box titled "Nembrel"; Ctrl+O, a typed path and Return write the
 # right output with the check box clear and ticked; a missing file shows the error box;
 # "Сохранять порядок строк", ticked in the "Файл" menu from the keys, writes the lines in the
-# order they came, is kept in the registry and shows ticked in the window started anew; the
-# close box ends the program. The rules' values in the prefix's HKCU\Software\Nembrel are
-# removed before and after.
+# order they came, is kept in the registry and shows ticked in the window started anew;
+# "Except the lines of a list…", chosen from the keys, takes a list in its dialog, is kept in
+# the registry and leaves the list's lines out of the output, a list gone since fails the pass
+# with the error box, and the item chosen again forgets the list; the close box ends the
+# program. The rules' values in the prefix's HKCU\Software\Nembrel are removed before and
+# after.
 # Usage: window_e2e.sh NEMBREL_EXE (with WINEPREFIX set and the wine server started).
 set -euo pipefail
 exe=$1
@@ -14,7 +17,7 @@ work=$(mktemp -d)
 pid=""
 settings='HKCU\Software\Nembrel'
 forget_rules() {
-    for name in keepOrder ignoreCase ignoreSpacing header; do
+    for name in keepOrder ignoreCase ignoreSpacing header exceptList; do
         wine reg delete "$settings" /v "$name" /f </dev/null >/dev/null 2>&1 || true
     done
 }
@@ -85,6 +88,26 @@ expect_kept() {
     fail "$1 is kept as '$kept', not $2"
 }
 
+# F10 and Down open "Файл" on "Открыть"; seven Downs more pass the other items to the last,
+# "Except the lines of a list…" (the window is in wine's English); Return chooses it.
+choose_stop_list_item() {
+    xdotool windowactivate --sync "$form" key --delay 100 F10 Down Down Down Down Down Down Down \
+        Down Return
+}
+
+# Waits up to 10 s for the stop-list kept in the registry (a Windows path; "" for none).
+expect_kept_list() {
+    local kept=""
+    for _ in $(seq 20); do
+        # reg fails when there is no value: that is no list.
+        kept=$({ wine reg query "$settings" /v exceptList </dev/null 2>/dev/null || true; } |
+            tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+        [ "$kept" = "$1" ] && return 0
+        sleep 0.5
+    done
+    fail "the stop-list is kept as '$kept', not '$1'"
+}
+
 # Start, as the keyboard gives it: Ctrl+O in the main window, the path, Return.
 open_file() {
     xdotool windowactivate --sync "$form" key --clearmodifiers ctrl+o
@@ -139,5 +162,29 @@ tick_first_rule
 expect_kept keepOrder 0x1
 open_file "$work/rules.txt"
 expect_file "$work/rules_out.txt" 'pear\r\nfig\r\napple\r\n'
+
+# A stop-list chosen in the item's own dialog: its line is left out, and it is kept.
+printf 'fig\r\n' > "$work/stop.txt"
+choose_stop_list_item
+dialog=$(window '^Except the lines of a list$')
+xdotool windowactivate --sync "$dialog"
+xdotool type --delay 5 "$(winepath -w "$work/stop.txt")"
+xdotool key Return
+expect_kept_list "$(winepath -w "$work/stop.txt")"
+open_file "$work/rules.txt"
+expect_file "$work/rules_out.txt" 'pear\r\napple\r\n'
+# Gone since: the pass fails with the error box, and the list is still the one chosen.
+rm "$work/stop.txt" "$work/rules_out.txt"
+open_file "$work/rules.txt"
+box=$(window '^Nembrel$')
+xdotool windowactivate --sync "$box" key Return
+[ ! -e "$work/rules_out.txt" ] || fail "the pass without its stop-list wrote rules_out.txt"
+expect_kept_list "$(winepath -w "$work/stop.txt")"
+# Chosen again, the item forgets the list without asking.
+choose_stop_list_item
+expect_kept_list ""
+open_file "$work/rules.txt"
+expect_file "$work/rules_out.txt" 'pear\r\nfig\r\napple\r\n'
 close_form
-echo "window_e2e: files on the command line, both modes, the error box and a kept rule as expected"
+echo "window_e2e: files on the command line, both modes, the error box, a kept rule and a" \
+    "stop-list as expected"
