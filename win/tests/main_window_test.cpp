@@ -188,6 +188,13 @@ bool PumpUntil(Done done) {
     return done();
 }
 
+// A pass that holds until it is asked to stop, saying once it holds.
+dedup::PassResult HoldUntilStopped(std::atomic<bool>& holding, dedup::Progress& sink) {
+    holding = true;
+    while (!sink.StopRequested()) std::this_thread::yield();
+    throw dedup::EAbort();
+}
+
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override { ForgetTestSettings(); }
@@ -416,12 +423,9 @@ TEST_F(RuleItemsTest, ThePassRunsWithTheRulesTheItemsShowAndTheCheckBoxsMode) {
 
 TEST_F(RuleItemsTest, WhileAPassRunsTheItemsAreGrayedAndTakeNoToggle) {
     std::atomic<bool> holding{false};
-    form_ = CreateForm(
-        [&](const std::string&, dedup::DedupMode, dedup::Progress& sink) -> dedup::PassResult {
-            holding = true;
-            while (!sink.StopRequested()) std::this_thread::yield();
-            throw dedup::EAbort();
-        });
+    form_ = CreateForm([&](const std::string&, dedup::DedupMode, dedup::Progress& sink) {
+        return HoldUntilStopped(holding, sink);
+    });
     ASSERT_NE(form_, nullptr);
     ASSERT_TRUE(form_->RunFiles({dir_ / "list.txt"}));
     ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
@@ -896,12 +900,9 @@ TEST_F(ExceptItemTest, EveryPassTakesTheListBesideTheRulesUntilItIsForgotten) {
 TEST_F(ExceptItemTest, WhileAPassRunsItIsGrayedAndTakesNoToggle) {
     answer_ = dir_ / "stop.txt";
     std::atomic<bool> holding{false};
-    form_ = CreateForm(
-        [&](const std::string&, dedup::DedupMode, dedup::Progress& sink) -> dedup::PassResult {
-            holding = true;
-            while (!sink.StopRequested()) std::this_thread::yield();
-            throw dedup::EAbort();
-        });
+    form_ = CreateForm([&](const std::string&, dedup::DedupMode, dedup::Progress& sink) {
+        return HoldUntilStopped(holding, sink);
+    });
     ASSERT_NE(form_, nullptr);
     form_->SetAskForList([this]() -> std::optional<std::string> {
         ++asked_;
