@@ -104,6 +104,9 @@ int ProgramMain(const std::vector<std::string>& arguments) {
         cli::WriteError(kPrefix + cli::Printable(dedup::messages::UnknownCollationLocale(locale)) +
                         "\n");
     }
-    cli::ConsoleView view(kPrefix, !quiet && cli::ErrorIsTerminal(), !quiet);
+    // No bar on the screen the output itself is printed on: it would run into its lines.
+    const bool outputOnScreen =
+        cli::OutputIsTerminal() && cli::WritesStandardOutput(parsed.files, parsed.settings);
+    cli::ConsoleView view(kPrefix, !quiet && cli::ErrorIsTerminal() && !outputOnScreen, !quiet);
     return cli::RunPasses(parsed.files, parsed.settings, view, kPrefix);
 }

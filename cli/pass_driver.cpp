@@ -1,5 +1,6 @@
 #include "cli/pass_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -88,10 +89,14 @@ std::optional<dedup::TextEncoding> UnmarkedEncoding(const dedup::PassOptions& op
 // without -o, mean standard output; -o may name another stream of the process
 // (/dev/stderr, /dev/fd/3). First of all, so that a stream that cannot take the output
 // fails before anything is read, and one named by number is the caller's.
+bool GoesToStandardOutput(const std::string& outputPath, bool fromStandardInput) {
+    return outputPath == kStandardInput || (outputPath.empty() && fromStandardInput);
+}
+
 void PlanStream(PassPlan& plan, bool fromStandardInput) {
     const std::string& path = plan.options.outputPath;
     std::optional<dedup::OutputStream> stream;
-    if (path == kStandardInput || (path.empty() && fromStandardInput)) {
+    if (GoesToStandardOutput(path, fromStandardInput)) {
         stream.emplace();
     } else {
         stream = dedup::OutputStreamNamed(path);
@@ -290,6 +295,12 @@ int RunPasses(const std::vector<std::string>& files, const PassSettings& setting
             WriteError(std::string(messagePrefix) + Printable(note) + "\n");
     }
     return status;
+}
+
+bool WritesStandardOutput(const std::vector<std::string>& files, const PassSettings& settings) {
+    const bool readsStandardInput =
+        std::find(files.begin(), files.end(), kStandardInput) != files.end();
+    return GoesToStandardOutput(settings.options.outputPath, readsStandardInput);
 }
 
 }  // namespace cli

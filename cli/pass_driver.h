@@ -68,4 +68,8 @@ inline constexpr int kExitUsage = 2;
 int RunPasses(const std::vector<std::string>& files, const PassSettings& settings, PassView& view,
               std::string_view messagePrefix);
 
+// True when some output of RunPasses goes to standard output: "-o -", or standard input
+// among the files without -o.
+bool WritesStandardOutput(const std::vector<std::string>& files, const PassSettings& settings);
+
 }  // namespace cli

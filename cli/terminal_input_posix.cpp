@@ -8,4 +8,8 @@ bool InputIsTerminal() {
     return isatty(STDIN_FILENO) == 1;
 }
 
+bool OutputIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace cli

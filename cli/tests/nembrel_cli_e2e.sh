@@ -458,7 +458,12 @@ if [ -n "$windows" ]; then
     wait "$pid" || status=$?
     exec 3>&-
     stopped_as_expected "Ctrl+C" "$status" 130
-    [ "$failures" = 0 ] && echo "nembrel_cli_e2e: $row argument cases, a piped list on disk and Ctrl+C as expected"
+    # The output printed on the same terminal: no bar runs into its lines.
+typescript=$(cd "$dir" && script -qec "$(printf '%q ' "${program[@]}") -o - list.txt" /dev/null) ||
+    fail "output on a terminal: exit status $?"
+[[ $typescript != *%* ]] || fail "output on a terminal: a bar in $(printf %q "$typescript")"
+
+[ "$failures" = 0 ] && echo "nembrel_cli_e2e: $row argument cases, a piped list on disk and Ctrl+C as expected"
     exit $((failures != 0))
 fi
 
@@ -752,6 +757,11 @@ typescript=$(printf %s "$typescript" | tr '\r' '|' | sed -E 's/[0-9]+\.[0-9]+ s/
 [[ $typescript =~ \|100%\ \[#+\]\ +31\ B\ /\ 31\ B ]] || fail "on a terminal: no full bar in $typescript"
 [[ $typescript =~ \|\ +\|nembrel-cli:\ list.txt\ -\>\ list_out.txt:\ 6\ lines\ read,\ 4\ distinct,\ 4\ written,\ N\ s\|$ ]] ||
     fail "on a terminal: the bar not wiped before the figures in $typescript"
+
+# The output printed on the same terminal: no bar runs into its lines.
+typescript=$(cd "$dir" && script -qec "$(printf '%q ' "${program[@]}") -o - list.txt" /dev/null) ||
+    fail "output on a terminal: exit status $?"
+[[ $typescript != *%* ]] || fail "output on a terminal: a bar in $(printf %q "$typescript")"
 
 [ "$failures" = 0 ] &&
     echo "nembrel_cli_e2e: $row argument cases, a piped list on disk, the streams, five stops and the terminal bar as expected"
