@@ -54,6 +54,15 @@ public:
     // InputFile::Read otherwise.
     size_t Read(char* into, size_t size, const WorkTick& waiting = {});
 
+    // Maps the file (InputFile::Map) when the text is its bytes as they are; true when it
+    // is mapped, and ReadInPlace may read.
+    bool MapFile();
+
+    // Once MapFile() is true: as Read, without copying; up to size bytes of the text where
+    // they stand in the file's mapping (valid until the file is closed), the text read so
+    // far just before them; empty at its end.
+    std::string_view ReadInPlace(size_t size);
+
     // Goes back to the start of the text, to read it again.
     void Rewind();
 

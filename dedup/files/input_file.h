@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dedup/work_tick.h"
 
@@ -34,8 +35,24 @@ public:
     // Goes back to the start, to read the file again.
     void Rewind();
 
-    // Lets go of the file once it has been read (so that it may be replaced, on Windows
-    // too); nothing may be read afterwards.
+    // Maps the whole file, as large as it was opened, into memory to be read in place,
+    // where reading the mapping can never fault; true once it is mapped. On Windows that is
+    // a non-empty file on a fixed disk: no other program may write, cut short or delete it
+    // while it is open here (they are refused, see the constructor, and the system keeps a
+    // mapped file's length), and no network or removable disk can go away under it. Never
+    // on POSIX, where any program may cut a file short under a mapping. A file not mapped
+    // is read with Read as ever. The mapping goes at Close(), not before.
+    bool Map();
+
+    // Once mapped: as Read, without copying; up to size bytes from the current position,
+    // where they stand in the mapping (valid until Close()); empty at the end.
+    std::string_view ReadInPlace(size_t size);
+
+    // Once mapped: the whole file as it was opened, where it stands in the mapping.
+    std::string_view Mapped() const;
+
+    // Lets go of the file and its mapping once it has been read (so that it may be
+    // replaced, on Windows too); nothing may be read afterwards.
     void Close();
 
 private:
@@ -43,6 +60,7 @@ private:
     intptr_t handle_ = -1;
     uint64_t size_ = 0;
     uint64_t position_ = 0;
+    const char* mapped_ = nullptr;  // the whole file, once Map() has mapped it
 };
 
 }  // namespace dedup
