@@ -32,7 +32,8 @@ public:
     static FileBuffer ReadWhole(const std::string& path);
 
     // The same for an opened file, from its current position, calling tick with the bytes
-    // read as it goes (a tick may stop the read by throwing).
+    // read as it goes (a tick may stop the read by throwing). These two copy the bytes:
+    // the buffer may outlive the file.
     static FileBuffer ReadWhole(InputFile& file, const WorkTick& tick);
 
     // The same for a file's text (a TextInput: anything with its Size, SizeIsExact, Read,
