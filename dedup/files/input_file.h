@@ -36,12 +36,13 @@ public:
     void Rewind();
 
     // Maps the whole file, as large as it was opened, into memory to be read in place,
-    // where reading the mapping can never fault; true once it is mapped. On Windows that is
-    // a non-empty file on a fixed disk: no other program may write, cut short or delete it
-    // while it is open here (they are refused, see the constructor, and the system keeps a
-    // mapped file's length), and no network or removable disk can go away under it. Never
-    // on POSIX, where any program may cut a file short under a mapping. A file not mapped
-    // is read with Read as ever. The mapping goes at Close(), not before.
+    // where no other program can make reading the mapping fault; true once it is mapped.
+    // On Windows that is a non-empty file on a fixed disk: no other program may write, cut
+    // short or delete it while it is open here (they are refused, see the constructor, and
+    // the system keeps a mapped file's length), and no network or removable disk can go
+    // away under it; only the disk's own failure would (where Read would report "Cannot
+    // read file"). Never on POSIX, where any program may cut a file short under a mapping.
+    // A file not mapped is read with Read as ever. The mapping goes at Close(), not before.
     bool Map();
 
     // Once mapped: as Read, without copying; up to size bytes from the current position,
