@@ -171,8 +171,9 @@ size_t TextInput::ReadText(char* into, size_t size, const WorkTick& waiting) {
     return given + CutAtNul(into + given, got, offset);
 }
 
-bool TextInput::MapFile() {
-    return !IsWideEncoding(mark_.encoding) && file_.Map();
+std::shared_ptr<const void> TextInput::MapFile() {
+    if (IsWideEncoding(mark_.encoding)) return nullptr;
+    return file_.Map();
 }
 
 std::string_view TextInput::ReadInPlace(size_t size) {

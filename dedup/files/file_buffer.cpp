@@ -20,7 +20,8 @@ FileBuffer::FileBuffer(FileBuffer&& other) noexcept
     : text_(std::exchange(other.text_, nullptr)),
       owned_(std::exchange(other.owned_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapping_(std::move(other.mapping_)) {}
 
 FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
     if (this != &other) {
@@ -29,6 +30,7 @@ FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
         owned_ = std::exchange(other.owned_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        mapping_ = std::move(other.mapping_);
     }
     return *this;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,16 +41,20 @@ public:
     // MapFile and ReadInPlace), growing the buffer when the text's size was an estimate;
     // nothing when the text turns out longer than limit bytes. The text of a file that maps
     // (TextInput::MapFile: bytes as they are, on a fixed disk on Windows) is not copied:
-    // the buffer is a view of the file's mapping, valid until the file is closed, so it
-    // must go first. Either way the text is read here, in pieces with a tick each (the
-    // mapping's pages come in as it is looked through for a NUL). A template so that the
-    // files below the text need not know it.
+    // the buffer is a view of the file's mapping and keeps it, past the file's Close(), so
+    // that the file can be neither written nor replaced until the buffer goes. Either way
+    // the text is read here, in pieces with a tick each (the mapping's pages come in as it
+    // is looked through for a NUL). A template so that the files below the text need not
+    // know it.
     template <typename TextSource>
     static std::optional<FileBuffer> ReadWhole(TextSource& text, const WorkTick& tick,
                                                uint64_t limit) {
         if (text.Size() > limit) return std::nullopt;
-        if (text.MapFile()) {
-            return ReadInPlace([&text](size_t size) { return text.ReadInPlace(size); }, tick);
+        if (std::shared_ptr<const void> mapping = text.MapFile()) {
+            FileBuffer buffer =
+                ReadInPlace([&text](size_t size) { return text.ReadInPlace(size); }, tick);
+            buffer.mapping_ = std::move(mapping);
+            return buffer;
         }
         return ReadAll([&text](char* into, size_t size,
                                const WorkTick& waiting) { return text.Read(into, size, waiting); },
@@ -73,7 +78,8 @@ private:
     const char* text_ = nullptr;  // owned_, or the view of a mapping
     char* owned_ = nullptr;
     size_t size_ = 0;
-    size_t capacity_ = 0;  // of owned_
+    size_t capacity_ = 0;                  // of owned_
+    std::shared_ptr<const void> mapping_;  // what text_ views, when it is no copy
 };
 
 }  // namespace dedup

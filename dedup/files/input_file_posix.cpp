@@ -96,8 +96,8 @@ void InputFile::Rewind() {
 
 // Another program may cut the file short under a mapping, and reading the pages past its
 // new end would kill the process: read it with Read.
-bool InputFile::Map() {
-    return false;
+std::shared_ptr<const void> InputFile::Map() {
+    return nullptr;
 }
 
 std::string_view InputFile::ReadInPlace(size_t) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -74,8 +75,7 @@ InputFile::~InputFile() {
 }
 
 void InputFile::Close() {
-    if (mapped_ != nullptr) UnmapViewOfFile(mapped_);
-    mapped_ = nullptr;
+    mapped_.reset();  // unmapped unless a hold on it is kept
     if (handle_ != -1) CloseHandle(windows::HandleOf(handle_));
     handle_ = -1;
 }
@@ -100,24 +100,28 @@ void InputFile::Rewind() {
     position_ = 0;
 }
 
-bool InputFile::Map() {
-    if (mapped_ != nullptr) return true;
-    if (size_ == 0 || size_ > SIZE_MAX) return false;
+std::shared_ptr<const void> InputFile::Map() {
+    if (mapped_ != nullptr) return mapped_;
+    if (size_ == 0 || size_ > SIZE_MAX) return nullptr;
     const HANDLE file = windows::HandleOf(handle_);
-    if (!OnFixedDisk(file)) return false;
+    if (!OnFixedDisk(file)) return nullptr;
     // As large as the file was opened: it cannot have changed since (see the constructor).
     const HANDLE section =
         CreateFileMappingW(file, nullptr, PAGE_READONLY, static_cast<DWORD>(size_ >> 32),
                            static_cast<DWORD>(size_), nullptr);
-    if (section == nullptr) return false;
-    mapped_ = static_cast<const char*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, size_));
-    CloseHandle(section);  // the view keeps it
-    return mapped_ != nullptr;
+    if (section == nullptr) return nullptr;
+    // The view keeps the section, and the section the file with its sharing: no other
+    // program may write it while the view stands, whether the file is still open or not.
+    const void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, size_);
+    CloseHandle(section);
+    if (view == nullptr) return nullptr;
+    mapped_.reset(static_cast<const char*>(view), [](const char* at) { UnmapViewOfFile(at); });
+    return mapped_;
 }
 
 std::string_view InputFile::ReadInPlace(size_t size) {
     size = static_cast<size_t>(std::min<uint64_t>(size, size_ - position_));
-    const std::string_view bytes(mapped_ + position_, size);
+    const std::string_view bytes(mapped_.get() + position_, size);
     position_ += size;
     // Read goes on from there, should it follow.
     LARGE_INTEGER at{};
@@ -129,7 +133,7 @@ std::string_view InputFile::ReadInPlace(size_t size) {
 }
 
 std::string_view InputFile::Mapped() const {
-    return {mapped_, mapped_ != nullptr ? static_cast<size_t>(size_) : 0};
+    return {mapped_.get(), mapped_ != nullptr ? static_cast<size_t>(size_) : 0};
 }
 
 }  // namespace dedup

@@ -1,6 +1,7 @@
 // The input read in place on Windows: a file on a fixed disk is mapped rather than copied,
 // nobody may change it while the mapping stands, and the mapping is gone once the file is
-// closed, so that an output named as the input can replace it.
+// closed and no text read in place is left, so that an output named as the input can
+// replace it.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -91,6 +92,31 @@ TEST(WindowsMappedInput, NobodyChangesItUntilItIsClosed) {
     EXPECT_EQ(ReadFile(dir / "in.txt"), "b\na\nb\n");
 
     file.Close();
+    EXPECT_TRUE(MoveFileExW(Wide(dir / "new.txt").c_str(), Wide(dir / "in.txt").c_str(),
+                            MOVEFILE_REPLACE_EXISTING))
+        << GetLastError();
+    EXPECT_EQ(ReadFile(dir / "in.txt"), "new\n");
+}
+
+// A text read in place keeps the file mapped past the file's Close(): it reads on, and the
+// file cannot be replaced until the text goes.
+TEST(WindowsMappedInput, ATextReadInPlaceKeepsItsFileMapped) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "b\na\nb\n");
+    WriteFile(dir / "new.txt", "new\n");
+    std::optional<FileBuffer> buffer;
+    {
+        InputFile file(dir / "in.txt");
+        TextInput input(file);
+        buffer = FileBuffer::ReadWhole(input, {}, uint64_t{1} << 30);
+        file.Close();
+    }
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(MemoryKind(buffer->Text().data()), static_cast<DWORD>(MEM_MAPPED));
+    EXPECT_EQ(buffer->Text(), "b\na\nb\n");
+    EXPECT_FALSE(MoveFileExW(Wide(dir / "new.txt").c_str(), Wide(dir / "in.txt").c_str(),
+                             MOVEFILE_REPLACE_EXISTING));
+    buffer.reset();
     EXPECT_TRUE(MoveFileExW(Wide(dir / "new.txt").c_str(), Wide(dir / "in.txt").c_str(),
                             MOVEFILE_REPLACE_EXISTING))
         << GetLastError();
