@@ -171,6 +171,29 @@ size_t TextInput::ReadText(char* into, size_t size, const WorkTick& waiting) {
     return given + CutAtNul(into + given, got, offset);
 }
 
+std::shared_ptr<const void> TextInput::MapFile() {
+    if (IsWideEncoding(mark_.encoding)) return nullptr;
+    return file_.Map();
+}
+
+std::string_view TextInput::ReadInPlace(size_t size) {
+    // The first bytes after the mark wait in decoded_ (cut at a NUL among them); they
+    // stand in the mapping too, just before the file's next.
+    const size_t waiting = decoded_.size() - handedOut_;
+    const uint64_t start = waiting != 0 ? mark_.length + handedOut_ : filePosition_;
+    size_t given = std::min(size, waiting);
+    handedOut_ += given;
+    if (given < size && !ended_) {
+        const std::string_view read = file_.ReadInPlace(size - given);
+        const uint64_t offset = filePosition_;
+        filePosition_ += read.size();
+        given += CutAtNul(read.data(), read.size(), offset);
+    }
+    const std::string_view text = file_.Mapped().substr(static_cast<size_t>(start), given);
+    if (firstLineEnd_.empty()) FindLineEnd(text.data(), text.size());
+    return text;
+}
+
 void TextInput::Rewind() {
     // A line end found stays found; a CR at the end of what was read may begin one, read
     // again from the start.

@@ -54,6 +54,15 @@ public:
     // InputFile::Read otherwise.
     size_t Read(char* into, size_t size, const WorkTick& waiting = {});
 
+    // Maps the file (InputFile::Map) when the text is its bytes as they are; a hold on the
+    // mapping when it is mapped (ReadInPlace may then read), else null.
+    std::shared_ptr<const void> MapFile();
+
+    // Once MapFile() is true: as Read, without copying; up to size bytes of the text where
+    // they stand in the file's mapping (valid while it stays), the text read so
+    // far just before them; empty at its end.
+    std::string_view ReadInPlace(size_t size);
+
     // Goes back to the start of the text, to read it again.
     void Rewind();
 

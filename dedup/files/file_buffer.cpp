@@ -9,23 +9,34 @@
 
 namespace dedup {
 
+namespace {
+
+// Read in pieces, so that a stop is seen while a large file is read.
+constexpr size_t kPiece = size_t{8} << 20;
+
+}  // namespace
+
 FileBuffer::FileBuffer(FileBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
+    : text_(std::exchange(other.text_, nullptr)),
+      owned_(std::exchange(other.owned_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapping_(std::move(other.mapping_)) {}
 
 FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
     if (this != &other) {
-        FreeLarge(data_, capacity_);
-        data_ = std::exchange(other.data_, nullptr);
+        FreeLarge(owned_, capacity_);
+        text_ = std::exchange(other.text_, nullptr);
+        owned_ = std::exchange(other.owned_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        mapping_ = std::move(other.mapping_);
     }
     return *this;
 }
 
 FileBuffer::~FileBuffer() {
-    FreeLarge(data_, capacity_);
+    FreeLarge(owned_, capacity_);
 }
 
 FileBuffer FileBuffer::ReadWhole(const std::string& path) {
@@ -47,8 +58,6 @@ std::optional<FileBuffer> FileBuffer::ReadAll(const ReadPiece& read, uint64_t si
     // An estimate gets a little room to spare: growing copies the whole text.
     const uint64_t room = sizeIsExact ? size : size + size / 16 + (64 << 10);
     buffer.Grow(static_cast<size_t>(std::min(room, std::max(limit, size))));
-    // In pieces, so that a stop is seen while a large file is read.
-    constexpr size_t kPiece = size_t{8} << 20;
     for (;;) {
         if (buffer.size_ == buffer.capacity_) {
             if (sizeIsExact) break;
@@ -56,7 +65,7 @@ std::optional<FileBuffer> FileBuffer::ReadAll(const ReadPiece& read, uint64_t si
             buffer.Grow(static_cast<size_t>(
                 std::min<uint64_t>(buffer.capacity_ + buffer.capacity_ / 2 + kPiece, limit)));
         }
-        const size_t got = read(buffer.data_ + buffer.size_,
+        const size_t got = read(buffer.owned_ + buffer.size_,
                                 std::min(kPiece, buffer.capacity_ - buffer.size_), tick);
         if (got == 0) break;  // the end, or the file shrank while it was read
         buffer.size_ += got;
@@ -65,12 +74,25 @@ std::optional<FileBuffer> FileBuffer::ReadAll(const ReadPiece& read, uint64_t si
     return buffer;
 }
 
+FileBuffer FileBuffer::ReadInPlace(const ReadPieceInPlace& read, const WorkTick& tick) {
+    FileBuffer buffer;
+    for (;;) {
+        const std::string_view piece = read(kPiece);
+        if (piece.empty()) break;
+        if (buffer.text_ == nullptr) buffer.text_ = piece.data();
+        buffer.size_ += piece.size();
+        if (tick) tick(piece.size());
+    }
+    return buffer;
+}
+
 void FileBuffer::Grow(size_t capacity) {
     char* larger = static_cast<char*>(AllocateLarge(capacity));
     if (larger == nullptr && capacity != 0) ThrowOutOfResources();
-    if (size_ != 0) std::memcpy(larger, data_, size_);
-    FreeLarge(data_, capacity_);
-    data_ = larger;
+    if (size_ != 0) std::memcpy(larger, owned_, size_);
+    FreeLarge(owned_, capacity_);
+    owned_ = larger;
+    text_ = larger;
     capacity_ = capacity;
 }
 

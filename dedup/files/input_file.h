@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "dedup/work_tick.h"
 
@@ -34,8 +36,27 @@ public:
     // Goes back to the start, to read the file again.
     void Rewind();
 
+    // Maps the whole file, as large as it was opened, into memory to be read in place,
+    // where no other program can make reading the mapping fault. Returns a hold on the
+    // mapping, null when the file is not mapped: the mapping stays while the file is open
+    // or any hold is kept, and goes with the last of them.
+    // On Windows that is a non-empty file on a fixed disk: no other program may write, cut
+    // short or delete it while it is open here (they are refused, see the constructor, and
+    // the system keeps a mapped file's length), and no network or removable disk can go
+    // away under it; only the disk's own failure would (where Read would report "Cannot
+    // read file"). Never on POSIX, where any program may cut a file short under a mapping.
+    // A file not mapped is read with Read as ever.
+    std::shared_ptr<const void> Map();
+
+    // Once mapped: as Read, without copying; up to size bytes from the current position,
+    // where they stand in the mapping (valid while it stays); empty at the end.
+    std::string_view ReadInPlace(size_t size);
+
+    // Once mapped: the whole file as it was opened, where it stands in the mapping.
+    std::string_view Mapped() const;
+
     // Lets go of the file once it has been read (so that it may be replaced, on Windows
-    // too); nothing may be read afterwards.
+    // too, once no hold on its mapping is left); nothing may be read afterwards.
     void Close();
 
 private:
@@ -43,6 +64,7 @@ private:
     intptr_t handle_ = -1;
     uint64_t size_ = 0;
     uint64_t position_ = 0;
+    std::shared_ptr<const char> mapped_;  // the whole file, once Map() has mapped it
 };
 
 }  // namespace dedup

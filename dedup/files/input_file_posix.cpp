@@ -94,4 +94,18 @@ void InputFile::Rewind() {
     position_ = 0;
 }
 
+// Another program may cut the file short under a mapping, and reading the pages past its
+// new end would kill the process: read it with Read.
+std::shared_ptr<const void> InputFile::Map() {
+    return nullptr;
+}
+
+std::string_view InputFile::ReadInPlace(size_t) {
+    return {};
+}
+
+std::string_view InputFile::Mapped() const {
+    return {};
+}
+
 }  // namespace dedup

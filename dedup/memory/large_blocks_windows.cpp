@@ -12,9 +12,13 @@ size_t BlockSize(size_t bytes) {
     return (bytes + kPage - 1) / kPage * kPage;
 }
 
-// Committed pages come zeroed.
+// Committed pages come zeroed. Locking them once brings them all in at one call, where
+// the system lets it (wine does; Windows within the working set's quota only), which costs
+// less than faulting them in one at a time as the block is first written.
 void* FreshBlock(size_t bytes) {
-    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block != nullptr && VirtualLock(block, bytes)) VirtualUnlock(block, bytes);
+    return block;
 }
 
 // A reservation goes back whole, whatever part of it is still committed.
