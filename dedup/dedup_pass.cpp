@@ -329,7 +329,9 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
         throw EFCreateError(
             messages::OutputWouldCutInput(outputPath, *result.nulAt, result.bytesAfterNul));
     }
-    file.Close();  // read whole: an output named as the input may now replace it
+    // Read whole, the input and the lists: an output named as one of them may now replace it.
+    lists.filter.reset();
+    file.Close();
     output.Commit();
     result.outputPath = outputPath;
     meter.Finish();

@@ -90,5 +90,16 @@ TEST_F(HeldListsTest, AListLargerThanMemoryBesideAnInputThatFits) {
     EXPECT_EQ(RunExcept("line number 5\nzzz\nline number 20000\n", "", small), "");
 }
 
+// The lists are let go before the output takes its place: it may be named as one of them.
+TEST_F(HeldListsTest, AnOutputNamedAsAListReplacesIt) {
+    WriteFile(dir / "list.txt", "pear\nfig\napple\nfig\n");
+    WriteFile(dir / "stop.txt", "fig\nplum\n");
+    PassOptions options;
+    options.exceptLists.push_back(dir / "stop.txt");
+    options.outputPath = dir / "stop.txt";
+    RunDedupPass(dir / "list.txt", DedupMode::KeepOne, progress, options);
+    EXPECT_EQ(ReadFile(dir / "stop.txt"), "apple\npear\n");
+}
+
 }  // namespace
 }  // namespace dedup
