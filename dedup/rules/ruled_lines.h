@@ -59,7 +59,10 @@ public:
     }
     // Asks the cache for the k-th group's text ahead of its use (lines lie scattered).
     void Prefetch(size_t k) const {
-        if (k < groups_.size()) __builtin_prefetch(Counted().data() + groups_[k].offset);
+        if (k >= groups_.size()) return;
+        __builtin_prefetch(Counted().data() + groups_[k].offset);
+        // The occurrence written lies elsewhere when lines have comparison texts of their own.
+        if (folding_ && k < firsts_.size()) __builtin_prefetch(text_.data() + firsts_[k].first);
     }
 
 private:
