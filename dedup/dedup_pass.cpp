@@ -44,9 +44,8 @@ struct PassRules {
     const ComparisonText* reading;
     ListFilter* lists;  // the lists held against the input; null without
     // Only the lines themselves and their counts matter: the pass as it always was.
-    bool Plain() const {
-        return !rules.keepOrder && !rules.ignoreCase && reading == nullptr && lists == nullptr;
-    }
+    // Lists held against the input meet the plain pass's lines as they come, in line order.
+    bool Plain() const { return !rules.keepOrder && !rules.ignoreCase && reading == nullptr; }
     // Groups go by position straight from the count, without the collation (the lists
     // are met in line order).
     bool ByPosition() const { return rules.keepOrder && !rules.ignoreCase && lists == nullptr; }
@@ -62,9 +61,20 @@ bool FitsInMemory(uint64_t size, uint64_t lines, uint64_t budget, const Tuning& 
     return held <= budget;
 }
 
+// Hands a plain pass's line to kept, unless the lists hold it back (it then counts as a
+// distinct line, never written).
+void KeepPlain(std::string_view line, uint64_t count, bool ascii, ListFilter* lists,
+               KeptLines& kept) {
+    if (lists != nullptr && !line.empty() && !lists->Passes(line, ascii)) {
+        kept({}, count);
+    } else {
+        kept(line, count);
+    }
+}
+
 // Walks the distinct lines in line order into kept, the bar following their occurrences.
-void WritePlain(std::string_view text, const DistinctLines& sorted, PassMeter& meter,
-                KeptLines& kept) {
+void WritePlain(std::string_view text, const DistinctLines& sorted, ListFilter* lists,
+                PassMeter& meter, KeptLines& kept) {
     uint64_t walked = 0;
     constexpr size_t kAhead = 16;  // lines lie scattered over the input: fetch early
     for (size_t k = 0; k < sorted.size(); ++k) {
@@ -74,7 +84,7 @@ void WritePlain(std::string_view text, const DistinctLines& sorted, PassMeter& m
             meter.Tick(walked);
             walked = 0;
         }
-        kept(sorted[k].In(text), sorted[k].count);
+        KeepPlain(sorted[k].In(text), sorted[k].count, sorted[k].ascii != 0, lists, kept);
     }
     meter.Tick(walked);
 }
@@ -136,7 +146,7 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
                           pass.tuning.parallelSortLines);
     for (const DistinctLine& line : sorted) pass.result.lines += line.count;
     pass.meter.BeginPhase(1.0, pass.result.lines);
-    WritePlain(text, sorted, pass.meter, pass.kept);
+    WritePlain(text, sorted, pass.rules.lists, pass.meter, pass.kept);
     pass.kept.Finish();
 }
 
@@ -197,15 +207,15 @@ void SortOnDisk(TextInput& input, PassState& pass) {
         false, pass.runsFolder, pass.PositionsMemory(), pass.RunBuffer());
     external.onKeyless = [&chain](const LineGroup& line) { chain.Keyless(line); };
     const bool plain = pass.rules.Plain();
-    const ExternalSortResult sorted =
-        SortExternally(input, pass.runsFolder, pass.collator, pass.budget, pass.tuning, pass.meter,
-                       kRunsShare, external, [&](const LineGroup& group) {
-                           if (plain) {
-                               pass.kept(group.text, group.count);
-                           } else {
-                               chain(group);
-                           }
-                       });
+    const ExternalSortResult sorted = SortExternally(
+        input, pass.runsFolder, pass.collator, pass.budget, pass.tuning, pass.meter, kRunsShare,
+        external, [&](const LineGroup& group) {
+            if (plain) {
+                KeepPlain(group.text, group.count, group.ascii, pass.rules.lists, pass.kept);
+            } else {
+                chain(group);
+            }
+        });
     chain.Finish([&pass] { pass.meter.ThrowIfStopRequested(); });
     pass.result.lines = sorted.lines;
     pass.result.external = true;

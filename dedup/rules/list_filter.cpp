@@ -4,18 +4,34 @@
 
 namespace dedup {
 
-// One list as the groups walk past it: the texts of the collation class at hand (copies),
-// and the next text read, which starts the class after it.
+// One list as the groups walk past it: the texts of the collation class at hand, one after
+// another in one buffer, and the next text read, which starts the class after it.
 class ListFilter::Matcher {
 public:
     explicit Matcher(std::unique_ptr<SortedTexts> source) : source_(std::move(source)) {
         ReadAhead();
     }
 
-    std::vector<std::string> classTexts;  // texts the collation cannot tell apart
-    bool frontAscii = false;              // the first of them is pure ASCII
+    bool HasClass() const { return !ends_.empty(); }
+    std::string_view Front() const { return std::string_view(bytes_).substr(0, ends_.front()); }
+    bool FrontAscii() const { return frontAscii_; }
+    bool Holds(std::string_view text) const {
+        for (size_t k = 0, begin = 0; k < ends_.size(); begin = ends_[k++]) {
+            if (std::string_view(bytes_).substr(begin, ends_[k] - begin) == text) return true;
+        }
+        return false;
+    }
+    void ClearClass() {
+        bytes_.clear();
+        ends_.clear();
+    }
+    void AddToClass(std::string_view text, bool ascii) {
+        if (ends_.empty()) frontAscii_ = ascii;
+        bytes_.append(text);
+        ends_.push_back(bytes_.size());
+    }
 
-    // The texts ahead, if any.
+    // The text ahead, if any.
     bool HasAhead() const { return hasAhead_; }
     std::string_view Ahead() const { return source_->Text(); }
     bool AheadAscii() const { return source_->Ascii(); }
@@ -24,6 +40,9 @@ public:
 private:
     std::unique_ptr<SortedTexts> source_;
     bool hasAhead_ = false;
+    std::string bytes_;
+    std::vector<size_t> ends_;  // where each text of the class ends in bytes_
+    bool frontAscii_ = false;
 };
 
 ListFilter::ListFilter(LineCollator& collator, bool ignoreCase)
@@ -50,22 +69,23 @@ bool ListFilter::Passes(std::string_view text, bool ascii) {
 }
 
 bool ListFilter::Contains(Matcher& list, std::string_view text, bool ascii) {
-    // Past every class that sorts before text: the groups after it sort after it too.
-    while (list.classTexts.empty() ||
-           compare_(list.classTexts.front(), list.frontAscii, text, ascii) < 0) {
-        list.classTexts.clear();
-        if (!list.HasAhead()) return false;
-        list.classTexts.emplace_back(list.Ahead());
-        list.frontAscii = list.AheadAscii();
-        for (list.ReadAhead(); list.HasAhead(); list.ReadAhead()) {
-            const std::string& first = list.classTexts.front();
-            if (compare_(first, list.frontAscii, list.Ahead(), list.AheadAscii()) != 0) break;
-            list.classTexts.emplace_back(list.Ahead());
+    for (;;) {
+        if (!list.HasClass()) {
+            // The next class: the text ahead and those after it the collation cannot tell
+            // from it.
+            if (!list.HasAhead()) return false;
+            list.AddToClass(list.Ahead(), list.AheadAscii());
+            for (list.ReadAhead(); list.HasAhead(); list.ReadAhead()) {
+                if (compare_(list.Front(), list.FrontAscii(), list.Ahead(), list.AheadAscii()) != 0)
+                    break;
+                list.AddToClass(list.Ahead(), list.AheadAscii());
+            }
         }
+        const int order = compare_(list.Front(), list.FrontAscii(), text, ascii);
+        if (order > 0) return false;  // kept for the groups after text
+        if (order == 0) return ignoreCase_ || list.Holds(text);
+        list.ClearClass();  // the groups after text sort after this class too
     }
-    if (compare_(list.classTexts.front(), list.frontAscii, text, ascii) != 0) return false;
-    return ignoreCase_ ||
-           std::find(list.classTexts.begin(), list.classTexts.end(), text) != list.classTexts.end();
 }
 
 }  // namespace dedup
