@@ -11,6 +11,7 @@
 // (with spacing folded: blank) has no key: it stays a group of its own. The empty line (with
 // spacing folded: a blank line) is the empty comparison text, as without a key.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
