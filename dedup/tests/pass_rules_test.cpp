@@ -78,6 +78,22 @@ std::string Describe(DedupMode mode, const LineRules& r) {
     return text;
 }
 
+// Up to maxLines lines of up to maxPieces pieces each, each line ended by one of ends.
+std::string RandomText(std::mt19937& random, const std::vector<std::string>& pieces,
+                       const std::vector<std::string>& ends, int maxLines, size_t maxPieces) {
+    const auto pick = [&random](size_t size) {
+        return std::uniform_int_distribution<size_t>(0, size - 1)(random);
+    };
+    std::string text;
+    const int lines = std::uniform_int_distribution<int>(0, maxLines)(random);
+    for (int i = 0; i < lines; ++i) {
+        const size_t length = pick(maxPieces + 1);
+        for (size_t k = 0; k < length; ++k) text += pieces[pick(pieces.size())];
+        text += ends[pick(ends.size())];
+    }
+    return text;
+}
+
 class PassRulesTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PassRulesTest, EveryRuleAndModeInMemoryAndOnDiskMatchesTheModel) {
@@ -151,15 +167,7 @@ TEST_P(PassRulesTest, ListsHeldAgainstTheInputMatchTheModel) {
     const std::vector<std::string> ends{"\n", "\r\n", "\r"};
     std::mt19937 random(23);
     const auto randomText = [&](int maxLines) {
-        std::string text;
-        const int lines = std::uniform_int_distribution<int>(0, maxLines)(random);
-        for (int i = 0; i < lines; ++i) {
-            const int length = std::uniform_int_distribution<int>(0, 3)(random);
-            for (int k = 0; k < length; ++k)
-                text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
-            text += ends[std::uniform_int_distribution<size_t>(0, ends.size() - 1)(random)];
-        }
-        return text;
+        return RandomText(random, pieces, ends, maxLines, 3);
     };
     for (int round = 0; round < 150; ++round) {
         const std::string text = randomText(40);
@@ -218,14 +226,7 @@ TEST_P(PassRulesTest, KeysAndLastOccurrencesMatchTheModel) {
         return std::uniform_int_distribution<size_t>(0, size - 1)(random);
     };
     const auto randomText = [&](int maxLines) {
-        std::string text;
-        const int lines = std::uniform_int_distribution<int>(0, maxLines)(random);
-        for (int i = 0; i < lines; ++i) {
-            const size_t length = pick(7);
-            for (size_t k = 0; k < length; ++k) text += pieces[pick(pieces.size())];
-            text += ends[pick(ends.size())];
-        }
-        return text;
+        return RandomText(random, pieces, ends, maxLines, 6);
     };
     for (int round = 0; round < 300; ++round) {
         const std::string text = randomText(30);
