@@ -49,31 +49,9 @@ struct SortEntry {
 };
 static_assert(sizeof(SortEntry) == 32, "entries stay two to a cache line");
 
-// Memory for sort entries that a new array leaves as it is: every entry is written before
-// it is read, so neither zeroing it nor value-initialising it would do anything but touch
-// every page once more, on one thread, before the work is shared out.
-template <typename T>
-struct UninitializedAllocator : LargeAllocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
-    T* allocate(size_t n) {
-        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-        void* block = AllocateLarge(n * sizeof(T), false);
-        if (block == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-    template <typename U>
-    void construct(U* at) {
-        ::new (static_cast<void*>(at)) U;
-    }
-};
-using Entries = std::vector<SortEntry, UninitializedAllocator<SortEntry>>;
+// Every entry is written before it is read: a new array is left as it is, so that its pages
+// are first touched by the threads that share out the work.
+using Entries = UninitializedLargeVector<SortEntry>;
 
 // Keys of one share of the keyed lines, made on one thread.
 struct KeyArena {

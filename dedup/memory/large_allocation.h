@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace dedup {
@@ -46,5 +47,33 @@ struct LargeAllocator {
 
 template <typename T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+// A LargeAllocator that leaves new elements as they are (default-initialised): for arrays
+// whose every element is written before it is read, where zeroing or value-initialising
+// would only touch every page once more, on one thread.
+template <typename T>
+struct UninitializedLargeAllocator : LargeAllocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedLargeAllocator<U>;
+    };
+    T* allocate(size_t n) {
+        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        void* block = AllocateLarge(n * sizeof(T), false);
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    void construct(U* at) {
+        ::new (static_cast<void*>(at)) U;
+    }
+};
+
+template <typename T>
+using UninitializedLargeVector = std::vector<T, UninitializedLargeAllocator<T>>;
 
 }  // namespace dedup

@@ -54,15 +54,15 @@ std::optional<std::string_view> ComparisonText::Field(std::string_view line, uin
     return std::string_view(out);
 }
 
-std::optional<std::string_view> ComparisonText::Of(std::string_view line, std::string& out) const {
-    if (keyField_ == 0) return spacing_ != nullptr ? spacing_->Fold(line, out) : line;
+std::optional<std::string_view> ComparisonText::Of(std::string_view line, Scratch& scratch) const {
+    if (keyField_ == 0) return spacing_ != nullptr ? spacing_->Fold(line, scratch.out) : line;
     // The empty line stays the empty comparison text: only lines with text have keys.
-    if (line.empty() || (spacing_ != nullptr && spacing_->Fold(line, out).empty()))
+    if (line.empty() || (spacing_ != nullptr && spacing_->Fold(line, scratch.out).empty()))
         return std::string_view();
-    std::optional<std::string_view> key = Field(line, keyField_, field_);
-    if (!key && keyless_ == Keyless::ByFirstField) key = Field(line, 1, field_);
+    std::optional<std::string_view> key = Field(line, keyField_, scratch.field);
+    if (!key && keyless_ == Keyless::ByFirstField) key = Field(line, 1, scratch.field);
     if (!key) return std::nullopt;
-    const std::string_view text = spacing_ != nullptr ? spacing_->Fold(*key, out) : *key;
+    const std::string_view text = spacing_ != nullptr ? spacing_->Fold(*key, scratch.out) : *key;
     if (text.empty()) return std::nullopt;
     return text;
 }

@@ -34,9 +34,19 @@ public:
     bool LastOccurrence() const { return lastOccurrence_; }
     bool HasKey() const { return keyField_ != 0; }
 
-    // The comparison text of line: line itself, a part of it, or out; nothing when the line
-    // has no key. Called from one thread at a time.
-    std::optional<std::string_view> Of(std::string_view line, std::string& out) const;
+    // What Of writes into when the comparison text is not a part of the line: one per
+    // thread.
+    struct Scratch {
+        std::string out, field;
+    };
+
+    // The comparison text of line: line itself, a part of it, or in scratch; nothing when
+    // the line has no key.
+    std::optional<std::string_view> Of(std::string_view line, Scratch& scratch) const;
+
+    // Whether Of may be called from several threads at once, each with its own scratch
+    // (spacing in a multi-byte character set decodes with a collator of its own).
+    bool Shareable() const { return spacing_ == nullptr || spacing_->Shareable(); }
 
     // The field-th field of line (from 1) without its quotes: a part of line, or out;
     // nothing when line has fewer fields.
@@ -50,7 +60,6 @@ private:
     const bool quoted_;
     const bool lastOccurrence_;
     const Keyless keyless_;
-    mutable std::string field_;  // scratch for an unquoted field that spacing then folds
 };
 
 }  // namespace dedup

@@ -37,7 +37,8 @@ private:
     const ComparisonText* const reading_;
     const bool ignoreCase_;
     std::unordered_map<std::string, uint64_t> numbers_;
-    std::string key_, scratch_;
+    std::string key_;
+    ComparisonText::Scratch scratch_;
 };
 
 }  // namespace dedup

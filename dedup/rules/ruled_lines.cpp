@@ -1,11 +1,14 @@
 #include "dedup/rules/ruled_lines.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "dedup/collation/byte_order.h"
 #include "dedup/exceptions.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
+#include "dedup/parallel_tasks.h"
 
 namespace dedup {
 
@@ -17,7 +20,7 @@ RuledLines::RuledLines(std::string_view text, const ComparisonText* reading, con
             foldedStart_.reserve(lineEstimate);
             start_.reserve(lineEstimate);
             length_.reserve(lineEstimate);
-            Fold(*reading);
+            Fold(*reading, text.size() >= tuning.parallelCountBytes);
         });
         lineEstimate = foldedStart_.size() + 1;
     }
@@ -88,10 +91,24 @@ void RuledLines::SortByPositionOrBytes(Order order) {
 }
 
 void RuledLines::FindFirsts() {
-    // The groups by where they stand in folded_, walked beside its lines.
-    LargeVector<std::pair<uint64_t, size_t>> byOffset(groups_.size());
+    // The groups by where they stand in folded_, walked beside its lines. Offsets are
+    // integers below folded_'s size: sorted by 11 of their bits at a time, each pass two
+    // sequential reads and one scatter into 2048 places, several times faster than
+    // comparisons on millions of groups. The second array takes what the sort's freed.
+    using Placed = std::pair<uint64_t, size_t>;  // a group's offset, and its number
+    LargeVector<Placed> byOffset(groups_.size()), spare(groups_.size());
     for (size_t k = 0; k < groups_.size(); ++k) byOffset[k] = {uint64_t{groups_[k].offset}, k};
-    std::sort(byOffset.begin(), byOffset.end());
+    constexpr unsigned kDigitBits = 11;
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    for (unsigned shift = 0; shift < 64 && (uint64_t{folded_.size()} >> shift) != 0;
+         shift += kDigitBits) {
+        std::vector<size_t> start(kDigits + 1, 0);
+        for (const Placed& group : byOffset) ++start[((group.first >> shift) & (kDigits - 1)) + 1];
+        for (size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
+        for (const Placed& group : byOffset)
+            spare[start[(group.first >> shift) & (kDigits - 1)]++] = group;
+        byOffset.swap(spare);
+    }
     firsts_.resize(groups_.size());
     size_t line = 0;
     for (const auto& [offset, k] : byOffset) {
@@ -100,7 +117,7 @@ void RuledLines::FindFirsts() {
     }
 }
 
-void RuledLines::Fold(const ComparisonText& reading) {
+void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
     SplitLines(text_, [&](std::string_view line) {
         start_.push_back(static_cast<uint64_t>(line.data() - text_.data()));
         length_.push_back(line.size());
@@ -109,23 +126,72 @@ void RuledLines::Fold(const ComparisonText& reading) {
         std::reverse(start_.begin(), start_.end());
         std::reverse(length_.begin(), length_.end());
     }
-    folded_.reserve(text_.size() + 1);
-    std::string scratch;
-    size_t kept = 0;  // lines with a key, moved to the front of start_ and length_
-    for (size_t k = 0; k < start_.size(); ++k) {
-        const std::string_view line = text_.substr(start_[k], length_[k]);
-        const std::optional<std::string_view> text = reading.Of(line, scratch);
-        if (!text) {
-            keyless_.emplace_back(start_[k], length_[k]);
-            continue;
-        }
-        foldedStart_.push_back(folded_.size());
-        start_[kept] = start_[k];
-        length_[kept] = length_[k];
-        ++kept;
-        folded_.append(*text);
-        folded_.push_back('\n');
+    // Each share of the lines folds into a room of its own, as large as its lines and their
+    // ends (no comparison text is longer than its line); the rooms are then closed up. The
+    // lines with a key move to the front of their share of start_ and length_.
+    const size_t lines = start_.size();
+    const size_t shares = parallel && reading.Shareable() && lines > 1 ? 2 : 1;
+    struct Share {
+        size_t begin, end;      // its lines
+        size_t kept;            // ... the lines with a key among them
+        uint64_t room, filled;  // where its room in folded_ starts, and what it filled
+        std::vector<std::pair<uint64_t, uint64_t>> keyless;
+    };
+    std::vector<Share> parts(shares);
+    uint64_t room = 0;
+    for (size_t s = 0; s < shares; ++s) {
+        Share& part = parts[s];
+        part.begin = lines * s / shares;
+        part.end = lines * (s + 1) / shares;
+        part.room = room;
+        for (size_t k = part.begin; k < part.end; ++k) room += length_[k] + 1;
     }
+    folded_.resize(room);
+    foldedStart_.resize(lines);
+    std::vector<std::function<void()>> tasks;
+    for (Share& part : parts) {
+        tasks.push_back([this, &reading, &part] {
+            ComparisonText::Scratch scratch;
+            char* const folded = folded_.data();
+            uint64_t at = part.room;
+            size_t kept = part.begin;
+            for (size_t k = part.begin; k < part.end; ++k) {
+                const std::optional<std::string_view> text =
+                    reading.Of(text_.substr(start_[k], length_[k]), scratch);
+                if (!text) {
+                    part.keyless.emplace_back(start_[k], length_[k]);
+                    continue;
+                }
+                foldedStart_[kept] = at;
+                start_[kept] = start_[k];
+                length_[kept] = length_[k];
+                ++kept;
+                std::memcpy(folded + at, text->data(), text->size());
+                at += text->size();
+                folded[at++] = '\n';
+            }
+            part.kept = kept;
+            part.filled = at;
+        });
+    }
+    RunTasks(tasks, shares > 1);
+    size_t kept = 0;
+    uint64_t filled = 0;
+    for (const Share& part : parts) {
+        const uint64_t shift = part.room - filled;
+        if (shift != 0)
+            std::memmove(folded_.data() + filled, folded_.data() + part.room,
+                         part.filled - part.room);
+        for (size_t k = part.begin; k < part.kept; ++k, ++kept) {
+            foldedStart_[kept] = foldedStart_[k] - shift;
+            start_[kept] = start_[k];
+            length_[kept] = length_[k];
+        }
+        filled += part.filled - part.room;
+        keyless_.insert(keyless_.end(), part.keyless.begin(), part.keyless.end());
+    }
+    folded_.resize(filled);
+    foldedStart_.resize(kept);
     start_.resize(kept);
     length_.resize(kept);
     if (reading.LastOccurrence()) std::reverse(keyless_.begin(), keyless_.end());
@@ -138,7 +204,7 @@ LineGroup RuledLines::operator[](size_t k) const {
         return {line, line, group.count, group.offset, group.ascii != 0};
     }
     const auto [start, length] = firsts_[k];
-    return {group.In(folded_), text_.substr(start, length), group.count, start, group.ascii != 0};
+    return {group.In(Counted()), text_.substr(start, length), group.count, start, group.ascii != 0};
 }
 
 }  // namespace dedup

@@ -12,6 +12,7 @@
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/distinct_lines.h"
+#include "dedup/memory/large_allocation.h"
 #include "dedup/rules/comparison_text.h"
 #include "dedup/rules/line_group.h"
 #include "dedup/tuning.h"
@@ -67,21 +68,25 @@ public:
 
 private:
     // Copies the comparison text of every line with one into folded_, each ended by LF,
-    // in the order of the text (backwards when the last occurrence stands for its group).
-    void Fold(const ComparisonText& reading);
+    // in the order of the text (backwards when the last occurrence stands for its group);
+    // a large text in shares on the machine's cores.
+    void Fold(const ComparisonText& reading, bool parallel);
     void SortByPositionOrBytes(Order order);
     // Finds the line of each group's first occurrence, once the groups are in order.
     void FindFirsts();
     // The text the groups lie in.
-    std::string_view Counted() const { return folding_ ? std::string_view(folded_) : text_; }
+    std::string_view Counted() const {
+        return folding_ ? std::string_view(folded_.data(), folded_.size()) : text_;
+    }
 
     std::string_view text_;
     const ComparisonText* const reading_;
     const bool folding_;
-    std::string folded_;                 // the comparison texts, when lines have their own
-    std::vector<uint64_t> foldedStart_;  // where each line starts in folded_
-    std::vector<uint64_t> start_;        // ... and in text
-    std::vector<uint64_t> length_;       // its length in text
+    // Large pages: filled by the folding's threads, read all over while groups are written.
+    UninitializedLargeVector<char> folded_;  // the comparison texts, when lines have their own
+    UninitializedLargeVector<uint64_t> foldedStart_;      // where each line starts in folded_
+    UninitializedLargeVector<uint64_t> start_;            // ... and in text
+    UninitializedLargeVector<uint64_t> length_;           // its length in text
     std::vector<std::pair<uint64_t, uint64_t>> keyless_;  // lines without a key: start, length
     DistinctLines groups_;                                // in folded_ when folding, else in text
     std::vector<std::pair<uint64_t, uint64_t>> firsts_;   // of each group: its start, length

@@ -26,6 +26,9 @@ public:
     // The comparison text of line: line itself when folding changes nothing, else out.
     std::string_view Fold(std::string_view line, std::string& out) const;
 
+    // Whether Fold may be called from several threads at once, each with its own out.
+    bool Shareable() const { return decoder_ == nullptr; }
+
 private:
     // Bytes of the white space character at line[at], or 0.
     size_t SpaceAt(std::string_view line, size_t at) const;

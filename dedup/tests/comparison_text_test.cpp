@@ -62,9 +62,9 @@ TEST(ComparisonTextTest, WhatHasNoKey) {
     const ComparisonText key2(nullptr, 2, ',', false);
     const ComparisonText spacedKey2(&spacing, 2, ',', false);
     const ComparisonText listKey2(&spacing, 2, ',', false, ComparisonText::Keyless::ByFirstField);
-    std::string out;
-    const auto of = [&out](const ComparisonText& reading, std::string_view line) {
-        const std::optional<std::string_view> text = reading.Of(line, out);
+    ComparisonText::Scratch scratch;
+    const auto of = [&scratch](const ComparisonText& reading, std::string_view line) {
+        const std::optional<std::string_view> text = reading.Of(line, scratch);
         return text ? std::string("[") + std::string(*text) + "]" : std::string("none");
     };
     EXPECT_EQ(of(key2, "1,b,c"), "[b]");
