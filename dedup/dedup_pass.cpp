@@ -308,10 +308,9 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
     const LineReadings readings(lineRules, collator);
     const std::string runsFolder =
         temporaryFolder.empty() ? ExtractFilePath(outputPath) : temporaryFolder;
-    HeldLists lists =
-        ReadHeldLists(options, collator, readings.Lists(), budget, runsFolder, progress);
-    const PassRules rules{lineRules, readings.Input(), lists.filter.get()};
-    budget = std::max(budget - std::min(budget, lists.memoryHeld), kMinimumBudget);
+    HeldLists lists(options, collator, readings.Lists(), budget, runsFolder, progress);
+    const PassRules rules{lineRules, readings.Input(), lists.Filter()};
+    budget = std::max(budget - std::min(budget, lists.MemoryHeld()), kMinimumBudget);
 
     PassResult result;
     std::optional<RepeatedGroups> repeated;
@@ -340,7 +339,7 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
             messages::OutputWouldCutInput(outputPath, *result.nulAt, result.bytesAfterNul));
     }
     // Read whole, the input and the lists: an output named as one of them may now replace it.
-    lists.filter.reset();
+    lists.Release();
     file.Close();
     output.Commit();
     result.outputPath = outputPath;

@@ -1,7 +1,12 @@
 #include "dedup/held_lists.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "dedup/encoding/text_input.h"
 #include "dedup/external/external_sort.h"
@@ -17,27 +22,115 @@ namespace dedup {
 
 namespace {
 
-// A list's texts sorted in memory, with the text they lie in.
+// Passes the stop of the pass's progress on, and nothing of a list's own bar; asks a sort to
+// stop, too, once the lists are let go.
+class ListProgress : public Progress {
+public:
+    ListProgress(Progress& pass, const std::atomic<bool>& abandoned)
+        : pass_(pass), abandoned_(abandoned) {}
+    void SetMin(int32_t) override {}
+    void SetMax(int32_t) override {}
+    void SetPosition(int32_t) override {}
+    bool StopRequested() override { return abandoned_ || pass_.StopRequested(); }
+
+private:
+    Progress& pass_;
+    const std::atomic<bool>& abandoned_;
+};
+
+// A list's texts sorted in memory, with the text they lie in; sorted by ListSorting.
 class TextsInMemory : public SortedTexts {
 public:
-    TextsInMemory(FileBuffer buffer, const ComparisonText* reading, LineCollator& collator,
-                  PassMeter& meter, const Tuning& tuning, size_t lineEstimate)
-        : buffer_(std::move(buffer)),
-          lines_(buffer_.Text(), reading, meter.Ticker(), tuning, lineEstimate) {
-        lines_.Sort(RuledLines::Order::Lines, collator, meter.Ticker(), tuning);
+    TextsInMemory(FileBuffer buffer, size_t lineEstimate, ListSorting& sorting)
+        : buffer_(std::move(buffer)), lineEstimate_(lineEstimate), sorting_(sorting) {}
+
+    // Counts and sorts the list's texts under the collator.
+    void Sort(const ComparisonText* reading, LineCollator& collator, Progress& progress,
+              const Tuning& tuning) {
+        PassMeter meter(progress, buffer_.Text().empty());
+        lines_.emplace(buffer_.Text(), reading, meter.Ticker(), tuning, lineEstimate_);
+        lines_->Sort(RuledLines::Order::Lines, collator, meter.Ticker(), tuning);
     }
 
-    bool Next() override { return ++next_ <= lines_.size(); }
+    bool Next() override;
     std::string_view Text() const override { return Current().text; }
     bool Ascii() const override { return Current().ascii; }
 
 private:
-    LineGroup Current() const { return lines_[next_ - 1]; }
+    LineGroup Current() const { return (*lines_)[next_ - 1]; }
 
     FileBuffer buffer_;
-    RuledLines lines_;
+    const size_t lineEstimate_;
+    ListSorting& sorting_;
+    std::optional<RuledLines> lines_;
     size_t next_ = 0;
 };
+
+}  // namespace
+
+// Counts and sorts the lists held in memory, one after another, on a thread of its own with
+// a collator of its own; in turn on the caller's thread where the lists' reading cannot be
+// shared with the input's, or no thread can be had.
+class ListSorting {
+public:
+    ListSorting(Progress& pass, const LineCollator& collator, const ComparisonText* reading,
+                const Tuning& tuning)
+        : progress_(pass, abandoned_),
+          collator_(collator.Clone()),
+          reading_(reading),
+          tuning_(tuning) {}
+    ~ListSorting() {
+        abandoned_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Add(TextsInMemory& list) { lists_.push_back(&list); }
+
+    void Start() {
+        if (lists_.empty()) return;
+        if (reading_ == nullptr || reading_->Shareable()) {
+            try {
+                thread_ = std::thread([this] { SortAll(); });
+                return;
+            } catch (const std::system_error&) {
+            }
+        }
+        SortAll();
+    }
+
+    // Waits for the sorts to end; throws what one threw.
+    void Wait() {
+        if (thread_.joinable()) thread_.join();
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    void SortAll() {
+        try {
+            for (TextsInMemory* list : lists_) list->Sort(reading_, *collator_, progress_, tuning_);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+
+    std::atomic<bool> abandoned_{false};
+    ListProgress progress_;
+    const std::unique_ptr<LineCollator> collator_;
+    const ComparisonText* const reading_;
+    const Tuning tuning_;
+    std::vector<TextsInMemory*> lists_;
+    std::thread thread_;
+    std::exception_ptr error_;
+};
+
+namespace {
+
+bool TextsInMemory::Next() {
+    if (next_ == 0) sorting_.Wait();
+    constexpr size_t kAhead = 16;  // the texts lie scattered over the list
+    lines_->Prefetch(next_ + kAhead);
+    return ++next_ <= lines_->size();
+}
 
 // A list's texts sorted in one run on disk.
 class TextsOnDisk : public SortedTexts {
@@ -53,19 +146,6 @@ public:
 private:
     std::unique_ptr<ScratchFile> file_;
     RunReader reader_;
-};
-
-// Passes the stop of the pass's progress on, and nothing of a list's own bar.
-class StopOnly : public Progress {
-public:
-    explicit StopOnly(Progress& pass) : pass_(pass) {}
-    void SetMin(int32_t) override {}
-    void SetMax(int32_t) override {}
-    void SetPosition(int32_t) override {}
-    bool StopRequested() override { return pass_.StopRequested(); }
-
-private:
-    Progress& pass_;
 };
 
 std::unique_ptr<SortedTexts> SortOnDisk(TextInput& input, LineCollator& collator,
@@ -89,13 +169,14 @@ std::unique_ptr<SortedTexts> SortOnDisk(TextInput& input, LineCollator& collator
 
 }  // namespace
 
-HeldLists ReadHeldLists(const PassOptions& options, LineCollator& collator,
-                        const ComparisonText* reading, uint64_t budget,
-                        const std::string& runsFolder, Progress& progress) {
-    HeldLists held;
-    if (options.exceptLists.empty() && options.alsoInLists.empty()) return held;
-    held.filter = std::make_unique<ListFilter>(collator, options.rules.ignoreCase);
-    StopOnly stopOnly(progress);
+HeldLists::HeldLists(const PassOptions& options, LineCollator& collator,
+                     const ComparisonText* reading, uint64_t budget, const std::string& runsFolder,
+                     Progress& progress) {
+    if (options.exceptLists.empty() && options.alsoInLists.empty()) return;
+    filter_ = std::make_unique<ListFilter>(collator, options.rules.ignoreCase);
+    sorting_ = std::make_unique<ListSorting>(progress, collator, reading, options.tuning);
+    const std::atomic<bool> never{false};
+    ListProgress stopOnly(progress, never);
     const uint64_t inMemoryShare = budget / 2;
     const auto read = [&](const std::string& path) -> std::unique_ptr<SortedTexts> {
         InputFile file(path);
@@ -103,7 +184,7 @@ HeldLists ReadHeldLists(const PassOptions& options, LineCollator& collator,
         TextInput input(file, options.encoding.empty()
                                   ? std::nullopt
                                   : std::optional(WideEncodingNamed(options.encoding)));
-        const uint64_t room = inMemoryShare - std::min(held.memoryHeld, inMemoryShare);
+        const uint64_t room = inMemoryShare - std::min(memoryHeld_, inMemoryShare);
         if (!options.tuning.alwaysExternal &&
             RuledLinesBytes(input.Size(), input.Size() / 16, options.tuning, reading != nullptr) <=
                 room) {
@@ -114,17 +195,27 @@ HeldLists ReadHeldLists(const PassOptions& options, LineCollator& collator,
                 const double bytes =
                     RuledLinesBytes(text.size(), lines, options.tuning, reading != nullptr);
                 if (bytes <= room) {
-                    held.memoryHeld += static_cast<uint64_t>(bytes);
-                    return std::make_unique<TextsInMemory>(std::move(*buffer), reading, collator,
-                                                           meter, options.tuning, lines);
+                    memoryHeld_ += static_cast<uint64_t>(bytes);
+                    auto list =
+                        std::make_unique<TextsInMemory>(std::move(*buffer), lines, *sorting_);
+                    sorting_->Add(*list);
+                    return list;
                 }
             }
         }
         return SortOnDisk(input, collator, reading, budget, options.tuning, runsFolder, meter);
     };
-    for (const std::string& path : options.exceptLists) held.filter->AddExcept(read(path));
-    for (const std::string& path : options.alsoInLists) held.filter->AddAlsoIn(read(path));
-    return held;
+    for (const std::string& path : options.exceptLists) filter_->AddExcept(read(path));
+    for (const std::string& path : options.alsoInLists) filter_->AddAlsoIn(read(path));
+    sorting_->Start();
+}
+
+HeldLists::~HeldLists() = default;
+
+void HeldLists::Release() {
+    if (sorting_) sorting_->Wait();
+    sorting_.reset();
+    filter_.reset();
 }
 
 }  // namespace dedup

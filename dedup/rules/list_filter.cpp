@@ -8,9 +8,8 @@ namespace dedup {
 // another in one buffer, and the next text read, which starts the class after it.
 class ListFilter::Matcher {
 public:
-    explicit Matcher(std::unique_ptr<SortedTexts> source) : source_(std::move(source)) {
-        ReadAhead();
-    }
+    // The source is first read when a group first meets it: a list may still be sorting.
+    explicit Matcher(std::unique_ptr<SortedTexts> source) : source_(std::move(source)) {}
 
     bool HasClass() const { return !ends_.empty(); }
     std::string_view Front() const { return std::string_view(bytes_).substr(0, ends_.front()); }
@@ -32,13 +31,20 @@ public:
     }
 
     // The text ahead, if any.
-    bool HasAhead() const { return hasAhead_; }
+    bool HasAhead() {
+        if (!started_) {
+            started_ = true;
+            ReadAhead();
+        }
+        return hasAhead_;
+    }
     std::string_view Ahead() const { return source_->Text(); }
     bool AheadAscii() const { return source_->Ascii(); }
     void ReadAhead() { hasAhead_ = source_->Next(); }
 
 private:
     std::unique_ptr<SortedTexts> source_;
+    bool started_ = false;
     bool hasAhead_ = false;
     std::string bytes_;
     std::vector<size_t> ends_;  // where each text of the class ends in bytes_

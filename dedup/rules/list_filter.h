@@ -24,7 +24,8 @@ namespace dedup {
 class SortedTexts {
 public:
     virtual ~SortedTexts() = default;
-    // Moves to the next text; false at the end. The text before may then be gone.
+    // Moves to the next text; false at the end. The text before may then be gone. May
+    // throw (a list sorted meanwhile throws there what its sort threw).
     virtual bool Next() = 0;
     virtual std::string_view Text() const = 0;
     virtual bool Ascii() const = 0;

@@ -90,6 +90,17 @@ TEST_F(HeldListsTest, AListLargerThanMemoryBesideAnInputThatFits) {
     EXPECT_EQ(RunExcept("line number 5\nzzz\nline number 20000\n", "", small), "");
 }
 
+// A list held in memory is sorted beside the input: the pass waits for it where a group
+// first meets it, and at its end when no group did (an empty input).
+TEST_F(HeldListsTest, AListSortedBesideTheInput) {
+    const std::string list = ManyLines(100000);
+    EXPECT_EQ(RunExcept("", list), "");
+    EXPECT_EQ(RunExcept(list + "zzz\n" + list, list), "zzz\n");
+    PassOptions alsoIn;
+    alsoIn.alsoInLists.push_back(dir / "stop.txt");
+    EXPECT_EQ(RunExcept("line number 7\nzzz\n", "", alsoIn), "");
+}
+
 // The lists are let go before the output takes its place: it may be named as one of them.
 TEST_F(HeldListsTest, AnOutputNamedAsAListReplacesIt) {
     WriteFile(dir / "list.txt", "pear\nfig\napple\nfig\n");
