@@ -2,6 +2,7 @@
 
 #include "dedup/all_occurrences.h"
 #include "dedup/collation/line_collator.h"
+#include "dedup/collation/ranks_in_advance.h"
 #include "dedup/distinct_lines.h"
 #include "dedup/encoding/text_input.h"
 #include "dedup/encoding/text_output.h"
@@ -304,6 +305,9 @@ PassResult RunDedupPass(const std::string& inputPath, DedupMode mode, Progress& 
                         return own.empty() ? SystemLineEnd() : own;
                     });
     LineCollator collator(CollationLocaleFor(input, options.encoding));
+    // The sort of all but a small text reads ranks: on Windows every line, elsewhere the
+    // lines beyond ASCII.
+    const RanksInAdvance ranksAhead(collator, input.Size() >= options.tuning.parallelCountBytes);
     const LineRules& lineRules = options.rules;
     const LineReadings readings(lineRules, collator);
     const std::string runsFolder =

@@ -223,11 +223,13 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
         if (lineEstimate == 0) lineEstimate = EstimateLineCount(text);
         const size_t capacity = LineTable::CapacityFor(lineEstimate / shares + 16);
         if (capacity > std::numeric_limits<uint32_t>::max()) ThrowOutOfResources();
-        // The tables in one block: freed once the records are out, it is large enough to
-        // be taken again for the sort's array.
+        // The tables in one block: freed once the records are out, it is taken again for
+        // the sort's array, which holds 32 bytes a distinct line against the tables' 21 a
+        // line: with room to grow to twice its size, so that more than two thirds of the
+        // lines distinct need only the difference in fresh pages.
         const size_t blockBytes = shares * capacity * sizeof(LineTable::Slot);
         std::unique_ptr<LineTable::Slot, std::function<void(LineTable::Slot*)>> block(
-            static_cast<LineTable::Slot*>(AllocateLarge(blockBytes)),
+            static_cast<LineTable::Slot*>(AllocateLargeWithRoom(blockBytes, 2 * blockBytes)),
             [blockBytes](LineTable::Slot* slots) { FreeLarge(slots, blockBytes); });
         if (block == nullptr) ThrowOutOfResources();
         std::vector<std::unique_ptr<LineTable>> tables;

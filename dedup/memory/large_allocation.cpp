@@ -1,5 +1,6 @@
 #include "dedup/memory/large_allocation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,9 +22,26 @@ struct FreedBlocks {
     struct Block {
         void* start;
         size_t bytes;
+        size_t room;  // what it may grow to in place
     };
     std::mutex mutex;
     std::vector<Block> blocks;
+    // The blocks with room beyond their bytes (AllocateLargeWithRoom), in use or freed.
+    std::vector<std::pair<void*, size_t>> rooms;
+
+    size_t RoomOf(void* block, size_t bytes) const {
+        for (const auto& [start, room] : rooms) {
+            if (start == block) return room;
+        }
+        return bytes;
+    }
+    void Return(const Block& block) {
+        ReturnBlock(block.start, block.bytes);
+        rooms.erase(
+            std::remove_if(rooms.begin(), rooms.end(),
+                           [&block](const auto& room) { return room.first == block.start; }),
+            rooms.end());
+    }
 };
 
 FreedBlocks& Freed() {
@@ -32,7 +50,8 @@ FreedBlocks& Freed() {
 }
 
 // The latest kept block that holds bytes, and not more than twice as many (its tail goes
-// back to the system), or null; all others go back to the system.
+// back to the system), or that grows to hold them in its room from at least half of them;
+// else null. All others go back to the system.
 void* TakeFreed(size_t bytes) {
     FreedBlocks& freed = Freed();
     std::lock_guard<std::mutex> lock(freed.mutex);
@@ -43,8 +62,11 @@ void* TakeFreed(size_t bytes) {
         if (taken == nullptr && block.bytes >= wanted && block.bytes / 2 <= wanted) {
             taken = block.start;
             if (block.bytes > wanted) ReturnTail(block.start, wanted, block.bytes);
+        } else if (taken == nullptr && block.bytes < wanted && block.room >= wanted &&
+                   block.bytes >= wanted / 2 && GrowBlock(block.start, block.bytes, wanted)) {
+            taken = block.start;
         } else {
-            ReturnBlock(block.start, block.bytes);
+            freed.Return(block);
         }
     }
     freed.blocks.clear();
@@ -59,7 +81,23 @@ void* AllocateLarge(size_t bytes, bool zeroed) {
         if (zeroed) std::memset(block, 0, bytes);
         return block;
     }
-    return FreshBlock(bytes);
+    return FreshBlock(bytes, BlockSize(bytes));
+}
+
+void* AllocateLargeWithRoom(size_t bytes, size_t room) {
+    if (bytes < kMapThreshold) return AllocateLarge(bytes);
+    if (void* block = TakeFreed(bytes)) {
+        std::memset(block, 0, bytes);
+        return block;
+    }
+    room = std::max(BlockSize(room), BlockSize(bytes));
+    void* block = FreshBlock(bytes, room);
+    if (block != nullptr && room > BlockSize(bytes)) {
+        FreedBlocks& freed = Freed();
+        std::lock_guard<std::mutex> lock(freed.mutex);
+        freed.rooms.emplace_back(block, room);
+    }
+    return block;
 }
 
 void FreeLarge(void* block, size_t bytes) {
@@ -70,13 +108,13 @@ void FreeLarge(void* block, size_t bytes) {
     }
     FreedBlocks& freed = Freed();
     std::lock_guard<std::mutex> lock(freed.mutex);
-    freed.blocks.push_back({block, BlockSize(bytes)});
+    freed.blocks.push_back({block, BlockSize(bytes), freed.RoomOf(block, BlockSize(bytes))});
 }
 
 void ReleaseFreedLarge() {
     FreedBlocks& freed = Freed();
     std::lock_guard<std::mutex> lock(freed.mutex);
-    for (const FreedBlocks::Block& block : freed.blocks) ReturnBlock(block.start, block.bytes);
+    for (const FreedBlocks::Block& block : freed.blocks) freed.Return(block);
     freed.blocks.clear();
 }
 

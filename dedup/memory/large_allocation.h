@@ -15,6 +15,11 @@ namespace dedup {
 // before it reads it (zeroed false), or nullptr when memory is exhausted.
 void* AllocateLarge(size_t bytes, bool zeroed = true);
 
+// AllocateLarge for a block that, once freed, may be taken again for up to room bytes
+// (where the platform can, in place: only the pages beyond bytes are then fresh). The
+// counting's tables, whose block the sort's larger array takes again.
+void* AllocateLargeWithRoom(size_t bytes, size_t room);
+
 // Frees a block from AllocateLarge of the same size. The latest large blocks freed are
 // kept for the next allocations that they fit (zeroed again where asked, which
 // costs a fraction of fresh pages): a load frees its counting tables just before it asks

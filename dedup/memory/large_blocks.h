@@ -9,10 +9,16 @@ namespace dedup {
 // The size a block of bytes takes in whole pages.
 size_t BlockSize(size_t bytes);
 
-// A block of fresh zeroed pages for bytes, or nullptr when memory is exhausted.
-void* FreshBlock(size_t bytes);
+// A block of fresh zeroed pages for bytes, or nullptr when memory is exhausted; where the
+// platform can, in address space for room bytes (a BlockSize, at least bytes) that GrowBlock
+// may later fill.
+void* FreshBlock(size_t bytes, size_t room);
 
-// Gives back a block of BlockSize bytes from FreshBlock.
+// Makes the pages of a block from bytes to (both BlockSizes, within the block's room) usable,
+// fresh and zeroed; false when the platform keeps no room or memory is exhausted.
+bool GrowBlock(void* block, size_t bytes, size_t to);
+
+// Gives back a block of BlockSize bytes from FreshBlock (its room with it).
 void ReturnBlock(void* block, size_t bytes);
 
 // Gives back the pages of a block from keep (a BlockSize) to bytes; the block keeps its

@@ -15,11 +15,16 @@ size_t BlockSize(size_t bytes) {
     return (bytes + kPage - 1) / kPage * kPage;
 }
 
-void* FreshBlock(size_t bytes) {
+// No room is kept: the sort's fresh huge pages cost little next to the rest.
+void* FreshBlock(size_t bytes, size_t /*room*/) {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return nullptr;
     if (bytes >= kHugePageThreshold) madvise(block, bytes, MADV_HUGEPAGE);
     return block;
+}
+
+bool GrowBlock(void* /*block*/, size_t /*bytes*/, size_t /*to*/) {
+    return false;
 }
 
 void ReturnBlock(void* block, size_t bytes) {
