@@ -27,8 +27,15 @@ size_t SharedStart(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-CollationCompare::CollationCompare(LineCollator& collator)
-    : collator_(collator), ranks_(collator.Ranks()) {}
+CollationCompare::CollationCompare(LineCollator& collator) : collator_(collator) {}
+
+const CollationRanks* CollationCompare::Ranks() {
+    if (!ranksFetched_) {
+        ranks_ = collator_.Ranks();
+        ranksFetched_ = true;
+    }
+    return ranks_;
+}
 
 int CollationCompare::operator()(std::string_view a, bool asciiA, std::string_view b, bool asciiB) {
     // Where both read character by character (ranks), a shared start adds the same to
@@ -36,13 +43,14 @@ int CollationCompare::operator()(std::string_view a, bool asciiA, std::string_vi
     size_t from = SharedStart(a, b);
     if (asciiA && asciiB && collator_.HasAsciiFastPath())
         return CompareAsciiRanks(collator_.AsciiRanks(), a.substr(from), b.substr(from));
-    if (ranks_ != nullptr && a.size() <= kMaxCollatedBytes && b.size() <= kMaxCollatedBytes &&
-        ranks_->Covers(a) && ranks_->Covers(b)) {
+    const CollationRanks* const ranks = Ranks();
+    if (ranks != nullptr && a.size() <= kMaxCollatedBytes && b.size() <= kMaxCollatedBytes &&
+        ranks->Covers(a) && ranks->Covers(b)) {
         // Back to where a character starts: covered lines are valid UTF-8, so the end of
         // the shorter line is such a place already.
         while (from > 0 && from < a.size() && (static_cast<unsigned char>(a[from]) & 0xC0) == 0x80)
             --from;
-        return ranks_->Compare(a.substr(from), b.substr(from));
+        return ranks->Compare(a.substr(from), b.substr(from));
     }
     return collator_.Compare(a, b);
 }

@@ -19,8 +19,12 @@ public:
     int operator()(std::string_view a, bool asciiA, std::string_view b, bool asciiB);
 
 private:
+    // The rank table, fetched when first needed: it may still be building.
+    const CollationRanks* Ranks();
+
     LineCollator& collator_;
-    const CollationRanks* const ranks_;
+    const CollationRanks* ranks_ = nullptr;
+    bool ranksFetched_ = false;
 };
 
 }  // namespace dedup

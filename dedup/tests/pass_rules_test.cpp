@@ -249,14 +249,22 @@ TEST_P(PassRulesTest, KeysAndLastOccurrencesMatchTheModel) {
             WriteFile(listed.alsoInLists.back(), lists.alsoIn.back());
         }
         const std::string expected = reference::ExpectedRuledOutput(text, mode, rules, lists);
+        // Every other round in memory on all cores: the lines' comparison texts then fold
+        // in shares on two threads.
+        const bool allCores = round % 2 == 1;
         for (const bool onDisk : {false, true}) {
-            PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
+            PassOptions options = onDisk     ? testing::ExternalOptions(0, 16, 3)
+                                  : allCores ? testing::AllCoresOptions()
+                                             : PassOptions{};
             options.rules = rules;
             options.exceptLists = listed.exceptLists;
             options.alsoInLists = listed.alsoInLists;
             RunDedupPass(input, mode, progress, options);
             ASSERT_EQ(ReadFile(output), expected)
-                << "round " << round << ": " << Describe(mode, rules) << (onDisk ? " on disk" : "");
+                << "round " << round << ": " << Describe(mode, rules)
+                << (onDisk     ? " on disk"
+                    : allCores ? " on all cores"
+                               : "");
         }
     }
 }
