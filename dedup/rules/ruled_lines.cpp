@@ -146,6 +146,7 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
         part.room = room;
         for (size_t k = part.begin; k < part.end; ++k) room += length_[k] + 1;
     }
+    folded_.reserve(room + 1);  // never without memory: its view is searched even when empty
     folded_.resize(room);
     foldedStart_.resize(lines);
     std::vector<std::function<void()>> tasks;
@@ -166,7 +167,7 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
                 start_[kept] = start_[k];
                 length_[kept] = length_[k];
                 ++kept;
-                std::memcpy(folded + at, text->data(), text->size());
+                if (!text->empty()) std::memcpy(folded + at, text->data(), text->size());
                 at += text->size();
                 folded[at++] = '\n';
             }
