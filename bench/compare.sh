@@ -175,8 +175,9 @@ lists() {
     file=$(generate 5m)
     stop="$data/stop-1m.txt"
     csv="$data/rows-5m.csv"
-    [ -s "$stop" ] || awk 'NR % 5 == 0 { print } NR % 5 == 1 { print "not in the list " NR }' "$file" |
-        head -n 1000000 > "$stop"
+    # awk stops itself at the millionth line: a head cutting the pipe would fail it.
+    [ -s "$stop" ] || awk 'NR % 5 > 1 { next } ++n > 1000000 { exit }
+        NR % 5 == 0 { print } NR % 5 == 1 { print "not in the list " NR }' "$file" > "$stop"
     [ -s "$csv" ] || awk '{ printf "%d,%s,%d\n", NR, $0, NR % 97 }' "$file" > "$csv"
     for ((run = 1; run <= ${RUNS:-3}; run++)); do
         measure nembrel-except env LC_ALL=C.UTF-8 "$bin/nembrel-bench" --except "$stop" "$file"
