@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "dedup/exceptions.h"
 #include "dedup/line_hash.h"
@@ -195,6 +196,15 @@ void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_
     if (tick) tick(static_cast<uint64_t>(text.data() + text.size() - ticked) / shares);
 }
 
+// How many threads count a large text: each reads the whole text and hashes every line,
+// keeping the lines whose hash falls in its share, so that a share's table is its own and
+// no two threads write one place; past some threads the reading of the text they all do
+// costs more than their shares gain.
+uint64_t CountingShares() {
+    constexpr unsigned kMostShares = 8;
+    return std::clamp(std::thread::hardware_concurrency(), 2u, kMostShares);
+}
+
 }  // namespace
 
 bool IsAscii(std::string_view line) {
@@ -218,7 +228,7 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
                                  uint64_t parallelBytes, size_t lineEstimate) {
     return CatchingOutOfMemory([&] {
         // Small inputs are not worth a second thread.
-        const uint64_t shares = text.size() < parallelBytes ? 1 : 2;
+        const uint64_t shares = text.size() < parallelBytes ? 1 : CountingShares();
         // Tables grow when a file that mixes lone CRs and LFs has more lines.
         if (lineEstimate == 0) lineEstimate = EstimateLineCount(text);
         const size_t capacity = LineTable::CapacityFor(lineEstimate / shares + 16);
