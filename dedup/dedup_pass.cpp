@@ -74,8 +74,9 @@ void KeepPlain(std::string_view line, uint64_t count, bool ascii, ListFilter* li
 }
 
 // Walks the distinct lines in line order into kept, the bar following their occurrences.
+// heldBack, when not empty, says of each line whether the lists hold it back.
 void WritePlain(std::string_view text, const DistinctLines& sorted, ListFilter* lists,
-                PassMeter& meter, KeptLines& kept) {
+                const std::vector<uint8_t>& heldBack, PassMeter& meter, KeptLines& kept) {
     uint64_t walked = 0;
     constexpr size_t kAhead = 16;  // lines lie scattered over the input: fetch early
     for (size_t k = 0; k < sorted.size(); ++k) {
@@ -85,7 +86,11 @@ void WritePlain(std::string_view text, const DistinctLines& sorted, ListFilter* 
             meter.Tick(walked);
             walked = 0;
         }
-        KeepPlain(sorted[k].In(text), sorted[k].count, sorted[k].ascii != 0, lists, kept);
+        if (!heldBack.empty()) {
+            kept(heldBack[k] != 0 ? std::string_view() : sorted[k].In(text), sorted[k].count);
+        } else {
+            KeepPlain(sorted[k].In(text), sorted[k].count, sorted[k].ascii != 0, lists, kept);
+        }
     }
     meter.Tick(walked);
 }
@@ -112,7 +117,7 @@ void WriteGroups(const RuledLines& groups, bool byPosition, PassMeter& meter, Gr
             walked = 0;
         }
         keylessBefore(group.position);
-        chain(group);
+        chain(group, groups.NeighbourOf(k));
     }
     keylessBefore(UINT64_MAX);
     meter.Tick(walked);
@@ -146,8 +151,17 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
         SortDistinctLines(text, std::move(distinct), pass.collator, pass.meter.Ticker(),
                           pass.tuning.parallelSortLines);
     for (const DistinctLine& line : sorted) pass.result.lines += line.count;
+    // Lists that are sets are asked about every line at once, on the cores.
+    std::vector<uint8_t> heldBack;
+    if (pass.rules.lists != nullptr && pass.rules.lists->InAnyOrder()) {
+        heldBack = CatchingOutOfMemory([&] {
+            return pass.rules.lists->HeldBack(
+                sorted.size(), [&](size_t k) { return sorted[k].In(text); },
+                sorted.size() >= pass.tuning.parallelSortLines);
+        });
+    }
     pass.meter.BeginPhase(1.0, pass.result.lines);
-    WritePlain(text, sorted, pass.rules.lists, pass.meter, pass.kept);
+    WritePlain(text, sorted, pass.rules.lists, heldBack, pass.meter, pass.kept);
     pass.kept.Finish();
 }
 
@@ -161,7 +175,7 @@ void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
     pass.result.lines += groups.KeylessCount();
     pass.meter.BeginPhase(kSortShare, text.size());
     groups.Sort(pass.rules.ByPosition() ? RuledLines::Order::Positions : RuledLines::Order::Lines,
-                pass.collator, pass.meter.Ticker(), pass.tuning);
+                pass.collator, pass.meter.Ticker(), pass.tuning, chain.TellsNeighbours());
     for (size_t k = 0; k < groups.size(); ++k) pass.result.lines += groups[k].count;
     pass.meter.BeginPhase(1.0, pass.result.lines);
     WriteGroups(groups, pass.rules.ByPosition(), pass.meter, chain);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dedup/encoding/text_input.h"
+#include "dedup/exceptions.h"
 #include "dedup/external/external_sort.h"
 #include "dedup/files/file_buffer.h"
 #include "dedup/files/input_file.h"
@@ -38,15 +39,24 @@ private:
     const std::atomic<bool>& abandoned_;
 };
 
+// A list held in memory, made ready by ListSorting.
+class ListInMemory {
+public:
+    virtual ~ListInMemory() = default;
+    // Counts the list's texts, and puts them in order or in a set.
+    virtual void Make(const ComparisonText* reading, LineCollator& collator, Progress& progress,
+                      const Tuning& tuning) = 0;
+};
+
 // A list's texts sorted in memory, with the text they lie in; sorted by ListSorting.
-class TextsInMemory : public SortedTexts {
+class TextsInMemory : public SortedTexts, public ListInMemory {
 public:
     TextsInMemory(FileBuffer buffer, size_t lineEstimate, ListSorting& sorting)
         : buffer_(std::move(buffer)), lineEstimate_(lineEstimate), sorting_(sorting) {}
 
     // Counts and sorts the list's texts under the collator.
-    void Sort(const ComparisonText* reading, LineCollator& collator, Progress& progress,
-              const Tuning& tuning) {
+    void Make(const ComparisonText* reading, LineCollator& collator, Progress& progress,
+              const Tuning& tuning) override {
         PassMeter meter(progress, buffer_.Text().empty());
         lines_.emplace(buffer_.Text(), reading, meter.Ticker(), tuning, lineEstimate_);
         lines_->Sort(RuledLines::Order::Lines, collator, meter.Ticker(), tuning);
@@ -64,6 +74,32 @@ private:
     ListSorting& sorting_;
     std::optional<RuledLines> lines_;
     size_t next_ = 0;
+};
+
+// A list's distinct texts in a set, with the text they lie in; made by ListSorting.
+class TextsInSet : public TextsByBytes, public ListInMemory {
+public:
+    TextsInSet(FileBuffer buffer, size_t lineEstimate, ListSorting& sorting)
+        : buffer_(std::move(buffer)), lineEstimate_(lineEstimate), sorting_(sorting) {}
+
+    // Counts the list's texts; no order is needed.
+    void Make(const ComparisonText* reading, LineCollator& /*collator*/, Progress& progress,
+              const Tuning& tuning) override {
+        PassMeter meter(progress, buffer_.Text().empty());
+        lines_.emplace(buffer_.Text(), reading, meter.Ticker(), tuning, lineEstimate_);
+        const RuledLines& lines = *lines_;
+        CatchingOutOfMemory(
+            [&] { set_.emplace(lines.size(), [&lines](size_t k) { return lines.Text(k); }); });
+    }
+
+    const TextSet& Set() override;
+
+private:
+    FileBuffer buffer_;
+    const size_t lineEstimate_;
+    ListSorting& sorting_;
+    std::optional<RuledLines> lines_;
+    std::optional<TextSet> set_;
 };
 
 }  // namespace
@@ -84,7 +120,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    void Add(TextsInMemory& list) { lists_.push_back(&list); }
+    void Add(ListInMemory& list) { lists_.push_back(&list); }
 
     void Start() {
         if (lists_.empty()) return;
@@ -107,7 +143,7 @@ public:
 private:
     void SortAll() {
         try {
-            for (TextsInMemory* list : lists_) list->Sort(reading_, *collator_, progress_, tuning_);
+            for (ListInMemory* list : lists_) list->Make(reading_, *collator_, progress_, tuning_);
         } catch (...) {
             error_ = std::current_exception();
         }
@@ -118,12 +154,17 @@ private:
     const std::unique_ptr<LineCollator> collator_;
     const ComparisonText* const reading_;
     const Tuning tuning_;
-    std::vector<TextsInMemory*> lists_;
+    std::vector<ListInMemory*> lists_;
     std::thread thread_;
     std::exception_ptr error_;
 };
 
 namespace {
+
+const TextSet& TextsInSet::Set() {
+    sorting_.Wait();
+    return *set_;
+}
 
 bool TextsInMemory::Next() {
     if (next_ == 0) sorting_.Wait();
@@ -178,7 +219,16 @@ HeldLists::HeldLists(const PassOptions& options, LineCollator& collator,
     const std::atomic<bool> never{false};
     ListProgress stopOnly(progress, never);
     const uint64_t inMemoryShare = budget / 2;
-    const auto read = [&](const std::string& path) -> std::unique_ptr<SortedTexts> {
+    // Texts told apart by their bytes alone need no order: a list in memory is then a set.
+    const bool bySet = !options.rules.ignoreCase;
+    const auto read = [&](const std::string& path, bool except) {
+        const auto add = [&](auto list) {
+            if (except) {
+                filter_->AddExcept(std::move(list));
+            } else {
+                filter_->AddAlsoIn(std::move(list));
+            }
+        };
         InputFile file(path);
         PassMeter meter(stopOnly, file.Size() == 0);
         TextInput input(file, options.encoding.empty()
@@ -196,17 +246,25 @@ HeldLists::HeldLists(const PassOptions& options, LineCollator& collator,
                     RuledLinesBytes(text.size(), lines, options.tuning, reading != nullptr);
                 if (bytes <= room) {
                     memoryHeld_ += static_cast<uint64_t>(bytes);
-                    auto list =
-                        std::make_unique<TextsInMemory>(std::move(*buffer), lines, *sorting_);
-                    sorting_->Add(*list);
-                    return list;
+                    if (bySet) {
+                        auto list =
+                            std::make_unique<TextsInSet>(std::move(*buffer), lines, *sorting_);
+                        sorting_->Add(*list);
+                        add(std::move(list));
+                    } else {
+                        auto list =
+                            std::make_unique<TextsInMemory>(std::move(*buffer), lines, *sorting_);
+                        sorting_->Add(*list);
+                        add(std::move(list));
+                    }
+                    return;
                 }
             }
         }
-        return SortOnDisk(input, collator, reading, budget, options.tuning, runsFolder, meter);
+        add(SortOnDisk(input, collator, reading, budget, options.tuning, runsFolder, meter));
     };
-    for (const std::string& path : options.exceptLists) filter_->AddExcept(read(path));
-    for (const std::string& path : options.alsoInLists) filter_->AddAlsoIn(read(path));
+    for (const std::string& path : options.exceptLists) read(path, true);
+    for (const std::string& path : options.alsoInLists) read(path, false);
     sorting_->Start();
 }
 

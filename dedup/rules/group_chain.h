@@ -33,9 +33,10 @@ public:
                Arrival arrival, bool stableViews, const std::string& folder, uint64_t memoryBytes,
                size_t ioBuffer);
 
-    void operator()(const LineGroup& group) {
+    // neighbour: what is known of group beside the one before it (LineGrouper::Add).
+    void operator()(const LineGroup& group, Neighbour neighbour = Neighbour::Unknown) {
         if (grouper_) {
-            grouper_->Add(group);
+            grouper_->Add(group, neighbour);
         } else {
             Ordered(group);
         }
@@ -53,6 +54,10 @@ public:
             kept_(line.first, 1);
         }
     }
+
+    // True when groups the collation cannot tell apart are met one after another: what
+    // is known of each beside the one before it then spares comparisons.
+    bool TellsNeighbours() const { return grouper_ != nullptr; }
 
     // Hands on what is held; onStep is called every so many groups (it may throw to stop).
     void Finish(const std::function<void()>& onStep);

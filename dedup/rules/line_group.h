@@ -15,4 +15,8 @@ struct LineGroup {
     bool ascii = false;      // no byte of text is 0x80 or above
 };
 
+// What the one who hands groups on in line order knows of a group beside the one before
+// it: whether the collation can tell their comparison texts apart.
+enum class Neighbour : uint8_t { Unknown, SameClass, OtherClass };
+
 }  // namespace dedup

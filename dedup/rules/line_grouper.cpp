@@ -20,9 +20,12 @@ std::string_view LineGrouper::Kept(std::string_view view) {
     return copies_.emplace_back(view);
 }
 
-void LineGrouper::Add(const LineGroup& group) {
+void LineGrouper::Add(const LineGroup& group, Neighbour neighbour) {
+    // The group before is in the run, and a class of the collation stands together.
     if (!run_.empty() &&
-        compare_(run_.front().text, run_.front().ascii, group.text, group.ascii) != 0) {
+        (neighbour == Neighbour::Unknown
+             ? compare_(run_.front().text, run_.front().ascii, group.text, group.ascii) != 0
+             : neighbour == Neighbour::OtherClass)) {
         Flush();
     }
     if (ignoreCase_ && !run_.empty()) {

@@ -29,8 +29,9 @@ public:
     LineGrouper(LineCollator& collator, bool ignoreCase, bool lastOccurrence, bool stableViews,
                 Sink sink);
 
-    // Takes the next group in line order.
-    void Add(const LineGroup& group);
+    // Takes the next group in line order; neighbour, where known, says whether the
+    // collation can tell it from the group before it (which spares the comparison).
+    void Add(const LineGroup& group, Neighbour neighbour = Neighbour::Unknown);
     // Hands on what is held. Call once, after the last group.
     void Finish();
 

@@ -1,6 +1,9 @@
 #include "dedup/rules/list_filter.h"
 
 #include <algorithm>
+#include <thread>
+
+#include "dedup/parallel_tasks.h"
 
 namespace dedup {
 
@@ -10,6 +13,17 @@ class ListFilter::Matcher {
 public:
     // The source is first read when a group first meets it: a list may still be sorting.
     explicit Matcher(std::unique_ptr<SortedTexts> source) : source_(std::move(source)) {}
+    // A set's making may still be going on, too.
+    explicit Matcher(std::unique_ptr<TextsByBytes> set) : setSource_(std::move(set)) {}
+
+    bool BySet() const { return setSource_ != nullptr; }
+    const TextSet& Set() {
+        if (set_ == nullptr) set_ = &setSource_->Set();
+        return *set_;
+    }
+    // Once Set has been asked for.
+    bool SetHolds(std::string_view text) const { return set_->Holds(text); }
+    void Prefetch(std::string_view text) const { set_->Prefetch(text); }
 
     bool HasClass() const { return !ends_.empty(); }
     std::string_view Front() const { return std::string_view(bytes_).substr(0, ends_.front()); }
@@ -44,6 +58,8 @@ public:
 
 private:
     std::unique_ptr<SortedTexts> source_;
+    std::unique_ptr<TextsByBytes> setSource_;
+    const TextSet* set_ = nullptr;
     bool started_ = false;
     bool hasAhead_ = false;
     std::string bytes_;
@@ -64,6 +80,64 @@ void ListFilter::AddAlsoIn(std::unique_ptr<SortedTexts> list) {
     alsoIn_.push_back(std::make_unique<Matcher>(std::move(list)));
 }
 
+void ListFilter::AddExcept(std::unique_ptr<TextsByBytes> list) {
+    except_.push_back(std::make_unique<Matcher>(std::move(list)));
+}
+
+void ListFilter::AddAlsoIn(std::unique_ptr<TextsByBytes> list) {
+    alsoIn_.push_back(std::make_unique<Matcher>(std::move(list)));
+}
+
+bool ListFilter::InAnyOrder() const {
+    const auto bySet = [](const std::unique_ptr<Matcher>& list) { return list->BySet(); };
+    return std::all_of(except_.begin(), except_.end(), bySet) &&
+           std::all_of(alsoIn_.begin(), alsoIn_.end(), bySet);
+}
+
+void ListFilter::MakeReady() {
+    for (const auto& list : except_) list->Set();
+    for (const auto& list : alsoIn_) list->Set();
+}
+
+bool ListFilter::PassesByBytes(std::string_view text) const {
+    for (const auto& list : except_) {
+        if (list->SetHolds(text)) return false;
+    }
+    for (const auto& list : alsoIn_) {
+        if (!list->SetHolds(text)) return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> ListFilter::HeldBack(size_t count,
+                                          const std::function<std::string_view(size_t)>& text,
+                                          bool parallel) {
+    MakeReady();
+    std::vector<uint8_t> held(count);
+    // Shares of many texts, each walked with the sets' places asked for a few texts ahead:
+    // the texts lie scattered over the input and the sets over their memory.
+    const size_t shares = parallel ? 4 * std::max(1u, std::thread::hardware_concurrency()) : 1;
+    constexpr size_t kAhead = 8;
+    std::vector<std::function<void()>> tasks;
+    for (size_t s = 0; s < shares; ++s) {
+        const size_t begin = count * s / shares, end = count * (s + 1) / shares;
+        if (begin == end) continue;
+        tasks.push_back([this, &held, &text, begin, end] {
+            for (size_t k = begin; k < end; ++k) {
+                if (k + kAhead < end) {
+                    const std::string_view ahead = text(k + kAhead);
+                    for (const auto& list : except_) list->Prefetch(ahead);
+                    for (const auto& list : alsoIn_) list->Prefetch(ahead);
+                }
+                const std::string_view line = text(k);
+                held[k] = !line.empty() && !PassesByBytes(line);
+            }
+        });
+    }
+    RunTasks(tasks, parallel);
+    return held;
+}
+
 bool ListFilter::Passes(std::string_view text, bool ascii) {
     for (const auto& list : except_) {
         if (Contains(*list, text, ascii)) return false;
@@ -75,6 +149,7 @@ bool ListFilter::Passes(std::string_view text, bool ascii) {
 }
 
 bool ListFilter::Contains(Matcher& list, std::string_view text, bool ascii) {
+    if (list.BySet()) return list.Set().Holds(text);
     for (;;) {
         if (!list.HasClass()) {
             // The next class: the text ahead and those after it the collation cannot tell

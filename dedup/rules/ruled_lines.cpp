@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "dedup/collation/byte_order.h"
 #include "dedup/exceptions.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
 #include "dedup/parallel_tasks.h"
+#include "dedup/rules/collation_compare.h"
 
 namespace dedup {
 
@@ -28,10 +31,11 @@ RuledLines::RuledLines(std::string_view text, const ComparisonText* reading, con
 }
 
 void RuledLines::Sort(Order order, LineCollator& collator, const WorkTick& tick,
-                      const Tuning& tuning) {
+                      const Tuning& tuning, bool markTies) {
     if (order == Order::Lines) {
         groups_ = SortDistinctLines(Counted(), std::move(groups_), collator, tick,
                                     tuning.parallelSortLines);
+        if (markTies) CatchingOutOfMemory([&] { MarkTies(collator, tuning); });
     } else {
         CatchingOutOfMemory([&] { SortByPositionOrBytes(order); });
         if (tick) tick(Counted().size());
@@ -88,6 +92,33 @@ void RuledLines::SortByPositionOrBytes(Order order) {
         }
     }
     for (size_t k = 0; k < groups_.size(); ++k) groups_[k] = keyed[k].second;
+}
+
+void RuledLines::MarkTies(LineCollator& collator, const Tuning& tuning) {
+    const std::string_view text = Counted();
+    const size_t groups = groups_.size();
+    tied_.assign(groups, 0);
+    const bool parallel = groups >= tuning.parallelSortLines;
+    const size_t shares = parallel ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    // One collator a thread: a collator is never shared.
+    std::vector<std::unique_ptr<LineCollator>> collators;
+    std::vector<std::function<void()>> tasks;
+    for (size_t s = 0; s < shares; ++s) {
+        const size_t begin = std::max<size_t>(1, groups * s / shares);
+        const size_t end = groups * (s + 1) / shares;
+        if (begin >= end) continue;
+        LineCollator& own = tasks.empty() ? collator : *collators.emplace_back(collator.Clone());
+        tasks.push_back([this, text, begin, end, &own] {
+            CollationCompare compare(own);
+            for (size_t k = begin; k < end; ++k) {
+                const DistinctLine& before = groups_[k - 1];
+                const DistinctLine& group = groups_[k];
+                tied_[k] = compare(before.In(text), before.ascii != 0, group.In(text),
+                                   group.ascii != 0) == 0;
+            }
+        });
+    }
+    RunTasks(tasks, parallel);
 }
 
 void RuledLines::FindFirsts() {

@@ -45,12 +45,23 @@ public:
     // Puts the groups in line order (of their comparison texts), by the position of the
     // occurrence that stands for each, or by the bytes of their comparison texts (an order
     // for merging alone), ticking with bytes of text as SortDistinctLines does. Throws as
-    // it does.
-    void Sort(Order order, LineCollator& collator, const WorkTick& tick, const Tuning& tuning);
+    // it does. With markTies, in line order, each group is then told from the one before
+    // it by the collation on the machine's cores (Neighbour), so that whoever walks the
+    // groups need not compare them one after another on one thread.
+    void Sort(Order order, LineCollator& collator, const WorkTick& tick, const Tuning& tuning,
+              bool markTies = false);
 
     size_t size() const { return groups_.size(); }
+    // The comparison text of the k-th group, sorted or not.
+    std::string_view Text(size_t k) const { return groups_[k].In(Counted()); }
     // The k-th group; positions are offsets in text. Views live as long as this and text.
     LineGroup operator[](size_t k) const;
+
+    // The k-th group beside the one before it, as Sort marked it (Unknown unmarked).
+    Neighbour NeighbourOf(size_t k) const {
+        if (k >= tied_.size()) return Neighbour::Unknown;
+        return tied_[k] != 0 ? Neighbour::SameClass : Neighbour::OtherClass;
+    }
 
     // The lines without a key, each a group of one, in the order they stand in text.
     size_t KeylessCount() const { return keyless_.size(); }
@@ -72,6 +83,9 @@ private:
     // a large text in shares on the machine's cores.
     void Fold(const ComparisonText& reading, bool parallel);
     void SortByPositionOrBytes(Order order);
+    // Fills tied_: of each group but the first, whether the collation cannot tell its
+    // comparison text from the one before it.
+    void MarkTies(LineCollator& collator, const Tuning& tuning);
     // Finds the line of each group's first occurrence, once the groups are in order.
     void FindFirsts();
     // The text the groups lie in.
@@ -90,6 +104,7 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> keyless_;  // lines without a key: start, length
     DistinctLines groups_;                                // in folded_ when folding, else in text
     std::vector<std::pair<uint64_t, uint64_t>> firsts_;   // of each group: its start, length
+    std::vector<uint8_t> tied_;  // of each group: 1 when the one before is of its class
 };
 
 }  // namespace dedup

@@ -94,6 +94,28 @@ std::string RandomText(std::mt19937& random, const std::vector<std::string>& pie
     return text;
 }
 
+// Where a random round's pass runs: in memory as the defaults choose, in memory with every
+// step that can taking the machine's cores however small the input, or in runs on disk.
+enum class Where { kInMemory, kOnAllCores, kOnDisk };
+
+PassOptions OptionsFor(Where where) {
+    switch (where) {
+        case Where::kInMemory:
+            return {};
+        case Where::kOnAllCores:
+            return testing::AllCoresOptions();
+        case Where::kOnDisk:
+            return testing::ExternalOptions(0, 16, 3);
+    }
+    return {};
+}
+
+const char* Named(Where where) {
+    return where == Where::kOnAllCores ? " on all cores"
+           : where == Where::kOnDisk   ? " on disk"
+                                       : "";
+}
+
 class PassRulesTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PassRulesTest, EveryRuleAndModeInMemoryAndOnDiskMatchesTheModel) {
@@ -145,12 +167,13 @@ TEST_P(PassRulesTest, RandomListsMatchTheModel) {
         const DedupMode mode =
             static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 2)(random));
         const std::string expected = reference::ExpectedRuledOutput(text, mode, rules);
-        for (const bool onDisk : {false, true}) {
-            PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
+        // On all cores, groups are told from their neighbours in shares on threads.
+        for (const Where where : {Where::kInMemory, Where::kOnAllCores, Where::kOnDisk}) {
+            PassOptions options = OptionsFor(where);
             options.rules = rules;
             RunDedupPass(input, mode, progress, options);
             ASSERT_EQ(ReadFile(output), expected)
-                << "round " << round << ": " << Describe(mode, rules) << (onDisk ? " on disk" : "");
+                << "round " << round << ": " << Describe(mode, rules) << Named(where);
         }
     }
 }
@@ -196,16 +219,16 @@ TEST_P(PassRulesTest, ListsHeldAgainstTheInputMatchTheModel) {
         const DedupMode mode =
             static_cast<DedupMode>(std::uniform_int_distribution<int>(0, 3)(random));
         const std::string expected = reference::ExpectedRuledOutput(text, mode, rules, lists);
-        for (const bool onDisk : {false, true}) {
-            PassOptions options = onDisk ? testing::ExternalOptions(0, 16, 3) : PassOptions{};
+        // On all cores, lists that are sets are asked about every line on threads.
+        for (const Where where : {Where::kInMemory, Where::kOnAllCores, Where::kOnDisk}) {
+            PassOptions options = OptionsFor(where);
             options.rules = rules;
             options.exceptLists = exceptPaths;
             options.alsoInLists = alsoInPaths;
             RunDedupPass(input, mode, progress, options);
             ASSERT_EQ(ReadFile(output), expected)
                 << "round " << round << ": " << Describe(mode, rules) << ", except "
-                << exceptPaths.size() << ", also in " << alsoInPaths.size()
-                << (onDisk ? " on disk" : "");
+                << exceptPaths.size() << ", also in " << alsoInPaths.size() << Named(where);
         }
     }
 }
