@@ -174,8 +174,13 @@ void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
     RuledLines groups(text, pass.rules.reading, pass.meter.Ticker(), pass.tuning, lines);
     pass.result.lines += groups.KeylessCount();
     pass.meter.BeginPhase(kSortShare, text.size());
-    groups.Sort(pass.rules.ByPosition() ? RuledLines::Order::Positions : RuledLines::Order::Lines,
-                pass.collator, pass.meter.Ticker(), pass.tuning, chain.TellsNeighbours());
+    if (pass.rules.ByPosition()) {
+        groups.Sort(RuledLines::Order::Positions, pass.collator, pass.meter.Ticker(), pass.tuning);
+    } else {
+        groups.Sort(RuledLines::Order::Lines, pass.collator, pass.meter.Ticker(), pass.tuning);
+        if (chain.TellsNeighbours()) groups.MarkTies(pass.collator, pass.tuning);
+        groups.GatherOccurrences(pass.tuning);
+    }
     for (size_t k = 0; k < groups.size(); ++k) pass.result.lines += groups[k].count;
     pass.meter.BeginPhase(1.0, pass.result.lines);
     WriteGroups(groups, pass.rules.ByPosition(), pass.meter, chain);

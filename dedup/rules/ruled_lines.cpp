@@ -31,11 +31,10 @@ RuledLines::RuledLines(std::string_view text, const ComparisonText* reading, con
 }
 
 void RuledLines::Sort(Order order, LineCollator& collator, const WorkTick& tick,
-                      const Tuning& tuning, bool markTies) {
+                      const Tuning& tuning) {
     if (order == Order::Lines) {
         groups_ = SortDistinctLines(Counted(), std::move(groups_), collator, tick,
                                     tuning.parallelSortLines);
-        if (markTies) CatchingOutOfMemory([&] { MarkTies(collator, tuning); });
     } else {
         CatchingOutOfMemory([&] { SortByPositionOrBytes(order); });
         if (tick) tick(Counted().size());
@@ -95,6 +94,10 @@ void RuledLines::SortByPositionOrBytes(Order order) {
 }
 
 void RuledLines::MarkTies(LineCollator& collator, const Tuning& tuning) {
+    CatchingOutOfMemory([&] { MarkTiesOnCores(collator, tuning); });
+}
+
+void RuledLines::MarkTiesOnCores(LineCollator& collator, const Tuning& tuning) {
     const std::string_view text = Counted();
     const size_t groups = groups_.size();
     tied_.assign(groups, 0);
@@ -229,14 +232,56 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
     if (reading.LastOccurrence()) std::reverse(keyless_.begin(), keyless_.end());
 }
 
+void RuledLines::GatherOccurrences(const Tuning& tuning) {
+    if (!folding_ || groups_.empty()) return;
+    uint64_t bytes = 0;
+    for (const auto& [start, length] : firsts_) bytes += length;
+    // What the pass held at its peak and no longer needs: where each line stood, and the
+    // walk that found the first occurrences (two arrays of a record a group). A copy within
+    // that never raises the peak.
+    const uint64_t freed =
+        (foldedStart_.capacity() + start_.capacity() + length_.capacity()) * sizeof(uint64_t) +
+        2 * groups_.size() * sizeof(std::pair<uint64_t, size_t>);
+    if (bytes + (groups_.size() + 1) * sizeof(uint64_t) > freed) return;
+    CatchingOutOfMemory([&] {
+        UninitializedLargeVector<uint64_t>().swap(foldedStart_);
+        UninitializedLargeVector<uint64_t>().swap(start_);
+        UninitializedLargeVector<uint64_t>().swap(length_);
+        UninitializedLargeVector<uint64_t> at(groups_.size() + 1);
+        at[0] = 0;
+        for (size_t k = 0; k < groups_.size(); ++k) at[k + 1] = at[k] + firsts_[k].second;
+        gathered_.resize(bytes + 1);  // never without memory, even when every line is empty
+        // Many shares, so that threads that meet longer lines do not hold the rest up.
+        const bool parallel = groups_.size() >= tuning.parallelSortLines;
+        const size_t shares = parallel ? 4 * std::max(1u, std::thread::hardware_concurrency()) : 1;
+        constexpr size_t kAhead = 16;  // the occurrences lie scattered over the text
+        std::vector<std::function<void()>> tasks;
+        for (size_t s = 0; s < shares; ++s) {
+            const size_t begin = groups_.size() * s / shares;
+            const size_t end = groups_.size() * (s + 1) / shares;
+            if (begin == end) continue;
+            tasks.push_back([this, &at, begin, end] {
+                for (size_t k = begin; k < end; ++k) {
+                    if (k + kAhead < end)
+                        __builtin_prefetch(text_.data() + firsts_[k + kAhead].first);
+                    if (firsts_[k].second != 0)
+                        std::memcpy(gathered_.data() + at[k], text_.data() + firsts_[k].first,
+                                    firsts_[k].second);
+                }
+            });
+        }
+        RunTasks(tasks, parallel);
+        gatheredAt_ = std::move(at);
+    });
+}
+
 LineGroup RuledLines::operator[](size_t k) const {
     const DistinctLine& group = groups_[k];
     if (!folding_) {
         const std::string_view line = group.In(text_);
         return {line, line, group.count, group.offset, group.ascii != 0};
     }
-    const auto [start, length] = firsts_[k];
-    return {group.In(Counted()), text_.substr(start, length), group.count, start, group.ascii != 0};
+    return {group.In(Counted()), First(k), group.count, firsts_[k].first, group.ascii != 0};
 }
 
 }  // namespace dedup

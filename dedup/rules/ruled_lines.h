@@ -45,11 +45,20 @@ public:
     // Puts the groups in line order (of their comparison texts), by the position of the
     // occurrence that stands for each, or by the bytes of their comparison texts (an order
     // for merging alone), ticking with bytes of text as SortDistinctLines does. Throws as
-    // it does. With markTies, in line order, each group is then told from the one before
-    // it by the collation on the machine's cores (Neighbour), so that whoever walks the
-    // groups need not compare them one after another on one thread.
-    void Sort(Order order, LineCollator& collator, const WorkTick& tick, const Tuning& tuning,
-              bool markTies = false);
+    // it does.
+    void Sort(Order order, LineCollator& collator, const WorkTick& tick, const Tuning& tuning);
+
+    // Once sorted in line order, tells each group from the one before it by the collation,
+    // on the machine's cores (NeighbourOf), so that whoever walks the groups need not
+    // compare them one after another on one thread. Throws EOutOfResources.
+    void MarkTies(LineCollator& collator, const Tuning& tuning);
+
+    // Once sorted in line order, when lines have comparison texts of their own: copies the
+    // occurrences that stand for the groups one after another in the groups' order, on
+    // the machine's cores, so that whoever writes them reads them in order instead of from
+    // all over the text. Only where the copy takes no more memory than the tables that the
+    // groups no longer need give back: else they are left where they stand.
+    void GatherOccurrences(const Tuning& tuning);
 
     size_t size() const { return groups_.size(); }
     // The comparison text of the k-th group, sorted or not.
@@ -74,7 +83,7 @@ public:
         if (k >= groups_.size()) return;
         __builtin_prefetch(Counted().data() + groups_[k].offset);
         // The occurrence written lies elsewhere when lines have comparison texts of their own.
-        if (folding_ && k < firsts_.size()) __builtin_prefetch(text_.data() + firsts_[k].first);
+        if (folding_ && k < firsts_.size()) __builtin_prefetch(First(k).data());
     }
 
 private:
@@ -83,11 +92,15 @@ private:
     // a large text in shares on the machine's cores.
     void Fold(const ComparisonText& reading, bool parallel);
     void SortByPositionOrBytes(Order order);
-    // Fills tied_: of each group but the first, whether the collation cannot tell its
-    // comparison text from the one before it.
-    void MarkTies(LineCollator& collator, const Tuning& tuning);
+    void MarkTiesOnCores(LineCollator& collator, const Tuning& tuning);
     // Finds the line of each group's first occurrence, once the groups are in order.
     void FindFirsts();
+    // The occurrence that stands for the k-th group, once FindFirsts has run.
+    std::string_view First(size_t k) const {
+        if (!gatheredAt_.empty())
+            return {gathered_.data() + gatheredAt_[k], gatheredAt_[k + 1] - gatheredAt_[k]};
+        return text_.substr(firsts_[k].first, firsts_[k].second);
+    }
     // The text the groups lie in.
     std::string_view Counted() const {
         return folding_ ? std::string_view(folded_.data(), folded_.size()) : text_;
@@ -105,6 +118,8 @@ private:
     DistinctLines groups_;                                // in folded_ when folding, else in text
     std::vector<std::pair<uint64_t, uint64_t>> firsts_;   // of each group: its start, length
     std::vector<uint8_t> tied_;  // of each group: 1 when the one before is of its class
+    UninitializedLargeVector<char> gathered_;        // the groups' occurrences, in their order
+    UninitializedLargeVector<uint64_t> gatheredAt_;  // where each starts there, and the end
 };
 
 }  // namespace dedup

@@ -28,7 +28,8 @@ bool TextSet::Holds(std::string_view text) const {
     const uint64_t tag = hash >> 32;
     for (size_t at = Home(hash); slots_[at] != 0; at = (at + 1) & mask_) {
         const uint64_t slot = slots_[at];
-        if (slot >> 32 == tag && text_(static_cast<uint32_t>(slot) - size_t{1}) == text) return true;
+        if (slot >> 32 == tag && text_(static_cast<uint32_t>(slot) - size_t{1}) == text)
+            return true;
     }
     return false;
 }

@@ -360,6 +360,35 @@ TEST_F(PassRulesFilesTest, AllRepeatedBeyondItsMemoryAndPastLongLines) {
     }
 }
 
+// Rows by a key whose first occurrences are copied in the groups' order before they are
+// written, and rows so long beside their number that they are written from where they
+// stand: both in the key's order, each the first of its group, on one thread and on all.
+TEST_F(PassRulesFilesTest, RowsByAKeyShortAndLong) {
+    std::string shortRows, longRows;
+    for (int n = 0; n < 3000; ++n) {
+        const std::string key = "key " + std::to_string(n * 7919 % 1000);
+        shortRows += std::to_string(n) + "," + key + ",Ёж " + std::to_string(n % 7) + "\n";
+        if (n < 12)
+            longRows +=
+                std::to_string(n) + "," + key.substr(0, 5) + "," + std::string(40000, 'x') + "\n";
+    }
+    for (const std::string& input : {shortRows, longRows}) {
+        for (const bool allCores : {false, true}) {
+            for (const DedupMode mode : {DedupMode::KeepOne, DedupMode::DropWithOriginal}) {
+                PassOptions options = allCores ? testing::AllCoresOptions() : PassOptions{};
+                options.rules.keyField = 2;
+                options.rules.keyDelimiter = ',';
+                options.rules.ignoreCase = allCores;
+                const std::string expected =
+                    reference::ExpectedRuledOutput(input, mode, options.rules);
+                EXPECT_EQ(Run(input, options, mode), expected)
+                    << input.size() << " bytes, all cores " << allCores << ", mode "
+                    << static_cast<int>(mode);
+            }
+        }
+    }
+}
+
 TEST(PositionOrderTest, GroupsComeBackEarliestFirstThroughRuns) {
     TempDir dir;
     for (const uint64_t memory : {uint64_t{1} << 20, uint64_t{256}}) {
