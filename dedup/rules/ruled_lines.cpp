@@ -113,7 +113,9 @@ void RuledLines::MarkTiesOnCores(LineCollator& collator, const Tuning& tuning) {
         LineCollator& own = tasks.empty() ? collator : *collators.emplace_back(collator.Clone());
         tasks.push_back([this, text, begin, end, &own] {
             CollationCompare compare(own);
+            constexpr size_t kAhead = 16;  // the texts lie scattered over their copy
             for (size_t k = begin; k < end; ++k) {
+                if (k + kAhead < end) __builtin_prefetch(text.data() + groups_[k + kAhead].offset);
                 const DistinctLine& before = groups_[k - 1];
                 const DistinctLine& group = groups_[k];
                 tied_[k] = compare(before.In(text), before.ascii != 0, group.In(text),
@@ -151,41 +153,91 @@ void RuledLines::FindFirsts() {
     }
 }
 
-void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
-    SplitLines(text_, [&](std::string_view line) {
-        start_.push_back(static_cast<uint64_t>(line.data() - text_.data()));
-        length_.push_back(line.size());
-    });
-    if (reading.LastOccurrence()) {
-        std::reverse(start_.begin(), start_.end());
-        std::reverse(length_.begin(), length_.end());
+namespace {
+
+// How many threads fold a large text: as many as count it.
+size_t FoldingShares() {
+    constexpr unsigned kMostShares = 8;
+    return std::clamp(std::thread::hardware_concurrency(), 2u, kMostShares);
+}
+
+// The text cut in at most shares parts of about equal size, each but the last ending just
+// after a line feed: a line always starts there, so that each part splits into the lines
+// the whole text holds there.
+std::vector<std::string_view> CutAfterLineFeeds(std::string_view text, size_t shares) {
+    std::vector<std::string_view> parts;
+    size_t begin = 0;
+    for (size_t s = 1; s <= shares && begin < text.size(); ++s) {
+        size_t end = text.size();
+        if (s < shares) {
+            const size_t target = std::max(begin, text.size() * s / shares);
+            const void* feed = std::memchr(text.data() + target, '\n', text.size() - target);
+            if (feed != nullptr) end = static_cast<const char*>(feed) - text.data() + 1;
+        }
+        parts.push_back(text.substr(begin, end - begin));
+        begin = end;
     }
-    // Each share of the lines folds into a room of its own, as large as its lines and their
-    // ends (no comparison text is longer than its line); the rooms are then closed up. The
-    // lines with a key move to the front of their share of start_ and length_.
-    const size_t lines = start_.size();
-    const size_t shares = parallel && reading.Shareable() && lines > 1 ? 2 : 1;
+    return parts;
+}
+
+}  // namespace
+
+void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
+    // Each share of the text folds its lines into a room of its own, as large as its bytes
+    // and one more (no comparison text is longer than its line, and each gets an LF); the
+    // rooms are then closed up. Backwards (the last occurrence standing for a group), the
+    // shares and the lines within each come in reverse. First each share counts its
+    // lines, so that each knows where its lines go.
+    const std::string_view text = TextBeforeNul(text_);
+    const bool backwards = reading.LastOccurrence();
     struct Share {
-        size_t begin, end;      // its lines
-        size_t kept;            // ... the lines with a key among them
-        uint64_t room, filled;  // where its room in folded_ starts, and what it filled
+        std::string_view text;
+        size_t begin = 0, end = 0;      // its lines, as numbered in the order they fold
+        size_t kept = 0;                // ... the lines with a key among them
+        uint64_t room = 0, filled = 0;  // where its room in folded_ starts, and what it filled
         std::vector<std::pair<uint64_t, uint64_t>> keyless;
     };
-    std::vector<Share> parts(shares);
-    uint64_t room = 0;
-    for (size_t s = 0; s < shares; ++s) {
-        Share& part = parts[s];
-        part.begin = lines * s / shares;
-        part.end = lines * (s + 1) / shares;
-        part.room = room;
-        for (size_t k = part.begin; k < part.end; ++k) room += length_[k] + 1;
+    std::vector<Share> parts;
+    for (std::string_view part :
+         CutAfterLineFeeds(text, parallel && reading.Shareable() ? FoldingShares() : 1)) {
+        parts.emplace_back();
+        parts.back().text = part;
     }
+    const bool threads = parts.size() > 1;
+    std::vector<std::function<void()>> counts;
+    for (Share& part : parts) {
+        counts.push_back([&part] {
+            size_t lines = 0;
+            SplitLines(part.text, [&lines](std::string_view) { ++lines; });
+            part.end = lines;
+        });
+    }
+    RunTasks(counts, threads);
+    if (backwards) std::reverse(parts.begin(), parts.end());
+    size_t lines = 0;
+    uint64_t room = 0;
+    for (Share& part : parts) {
+        part.begin = lines;
+        part.end += lines;
+        lines = part.end;
+        part.room = room;
+        room += part.text.size() + 1;
+    }
+    start_.resize(lines);
+    length_.resize(lines);
+    foldedStart_.resize(lines);
     folded_.reserve(room + 1);  // never without memory: its view is searched even when empty
     folded_.resize(room);
-    foldedStart_.resize(lines);
+    // Each share moves its lines with a key to the front of its part of start_ and length_.
     std::vector<std::function<void()>> tasks;
     for (Share& part : parts) {
-        tasks.push_back([this, &reading, &part] {
+        tasks.push_back([this, &reading, &part, backwards] {
+            size_t next = backwards ? part.end : part.begin;
+            SplitLines(part.text, [&](std::string_view line) {
+                const size_t k = backwards ? --next : next++;
+                start_[k] = static_cast<uint64_t>(line.data() - text_.data());
+                length_[k] = line.size();
+            });
             ComparisonText::Scratch scratch;
             char* const folded = folded_.data();
             uint64_t at = part.room;
@@ -209,7 +261,7 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
             part.filled = at;
         });
     }
-    RunTasks(tasks, shares > 1);
+    RunTasks(tasks, threads);
     size_t kept = 0;
     uint64_t filled = 0;
     for (const Share& part : parts) {
@@ -229,7 +281,7 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
     foldedStart_.resize(kept);
     start_.resize(kept);
     length_.resize(kept);
-    if (reading.LastOccurrence()) std::reverse(keyless_.begin(), keyless_.end());
+    if (backwards) std::reverse(keyless_.begin(), keyless_.end());
 }
 
 void RuledLines::GatherOccurrences(const Tuning& tuning) {
