@@ -39,7 +39,8 @@ void RuledLines::Sort(Order order, LineCollator& collator, const WorkTick& tick,
         CatchingOutOfMemory([&] { SortByPositionOrBytes(order); });
         if (tick) tick(Counted().size());
     }
-    if (folding_) CatchingOutOfMemory([&] { FindFirsts(); });
+    if (folding_)
+        CatchingOutOfMemory([&] { FindFirsts(groups_.size() >= tuning.parallelSortLines); });
 }
 
 void RuledLines::SortByPositionOrBytes(Order order) {
@@ -126,31 +127,74 @@ void RuledLines::MarkTiesOnCores(LineCollator& collator, const Tuning& tuning) {
     RunTasks(tasks, parallel);
 }
 
-void RuledLines::FindFirsts() {
-    // The groups by where they stand in folded_, walked beside its lines. Offsets are
-    // integers below folded_'s size: sorted by 11 of their bits at a time, each pass two
-    // sequential reads and one scatter into 2048 places, several times faster than
-    // comparisons on millions of groups. The second array takes what the sort's freed.
+void RuledLines::FindFirsts(bool parallel) {
+    // The groups by where they stand in folded_, walked beside its lines. Dealt out by
+    // ranges of folded_ that each start where a line does, each range then sorted by offset
+    // and walked beside its own lines; the ranges, and the dealing in shares of the groups,
+    // on the machine's cores.
     using Placed = std::pair<uint64_t, size_t>;  // a group's offset, and its number
-    LargeVector<Placed> byOffset(groups_.size()), spare(groups_.size());
-    for (size_t k = 0; k < groups_.size(); ++k) byOffset[k] = {uint64_t{groups_[k].offset}, k};
-    constexpr unsigned kDigitBits = 11;
-    constexpr size_t kDigits = size_t{1} << kDigitBits;
-    for (unsigned shift = 0; shift < 64 && (uint64_t{folded_.size()} >> shift) != 0;
-         shift += kDigitBits) {
-        std::vector<size_t> start(kDigits + 1, 0);
-        for (const Placed& group : byOffset) ++start[((group.first >> shift) & (kDigits - 1)) + 1];
-        for (size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
-        for (const Placed& group : byOffset)
-            spare[start[(group.first >> shift) & (kDigits - 1)]++] = group;
-        byOffset.swap(spare);
+    const size_t groups = groups_.size(), lines = foldedStart_.size();
+    firsts_.resize(groups);
+    if (groups == 0) return;
+    const size_t ranges =
+        parallel ? std::min(lines, size_t{4} * std::max(1u, std::thread::hardware_concurrency()))
+                 : 1;
+    // Range r holds the offsets from that of line lines * r / ranges on; folded texts end
+    // in an LF, so the lines' offsets rise strictly.
+    std::vector<uint64_t> bounds(ranges);
+    for (size_t r = 0; r < ranges; ++r) bounds[r] = foldedStart_[lines * r / ranges];
+    const auto rangeOf = [&bounds](uint64_t offset) {
+        return static_cast<size_t>(std::upper_bound(bounds.begin(), bounds.end(), offset) -
+                                   bounds.begin() - 1);
+    };
+    const size_t shares = ranges;
+    std::vector<size_t> at(shares * ranges, 0);  // share s's place for range r: s * ranges + r
+    std::vector<std::function<void()>> tasks;
+    for (size_t s = 0; s < shares; ++s) {
+        tasks.push_back([&, s] {
+            for (size_t k = groups * s / shares; k < groups * (s + 1) / shares; ++k)
+                ++at[s * ranges + rangeOf(groups_[k].offset)];
+        });
     }
-    firsts_.resize(groups_.size());
-    size_t line = 0;
-    for (const auto& [offset, k] : byOffset) {
-        while (foldedStart_[line] != offset) ++line;
-        firsts_[k] = {start_[line], length_[line]};
+    RunTasks(tasks, parallel);
+    std::vector<size_t> rangeStart(ranges + 1);
+    size_t next = 0;
+    for (size_t r = 0; r < ranges; ++r) {
+        rangeStart[r] = next;
+        for (size_t s = 0; s < shares; ++s) {
+            const size_t count = at[s * ranges + r];
+            at[s * ranges + r] = next;
+            next += count;
+        }
     }
+    rangeStart[ranges] = next;
+    // In memory taken as the sort's arrays are: the count's freed tables serve again.
+    UninitializedLargeVector<Placed> byOffset(groups);
+    tasks.clear();
+    for (size_t s = 0; s < shares; ++s) {
+        tasks.push_back([&, s] {
+            for (size_t k = groups * s / shares; k < groups * (s + 1) / shares; ++k) {
+                const uint64_t offset = groups_[k].offset;
+                byOffset[at[s * ranges + rangeOf(offset)]++] = {offset, k};
+            }
+        });
+    }
+    RunTasks(tasks, parallel);
+    tasks.clear();
+    for (size_t r = 0; r < ranges; ++r) {
+        tasks.push_back([&, r] {
+            const auto first = byOffset.begin() + static_cast<ptrdiff_t>(rangeStart[r]);
+            const auto last = byOffset.begin() + static_cast<ptrdiff_t>(rangeStart[r + 1]);
+            std::sort(first, last,
+                      [](const Placed& a, const Placed& b) { return a.first < b.first; });
+            size_t line = lines * r / ranges;
+            for (auto placed = first; placed != last; ++placed) {
+                while (foldedStart_[line] != placed->first) ++line;
+                firsts_[placed->second] = {start_[line], length_[line]};
+            }
+        });
+    }
+    RunTasks(tasks, parallel);
 }
 
 namespace {
@@ -287,13 +331,13 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
 void RuledLines::GatherOccurrences(const Tuning& tuning) {
     if (!folding_ || groups_.empty()) return;
     uint64_t bytes = 0;
-    for (const auto& [start, length] : firsts_) bytes += length;
+    for (const Occurrence& first : firsts_) bytes += first.length;
     // What the pass held at its peak and no longer needs: where each line stood, and the
-    // walk that found the first occurrences (two arrays of a record a group). A copy within
-    // that never raises the peak.
+    // walk that found the first occurrences (a record a group). A copy within that never
+    // raises the peak.
     const uint64_t freed =
         (foldedStart_.capacity() + start_.capacity() + length_.capacity()) * sizeof(uint64_t) +
-        2 * groups_.size() * sizeof(std::pair<uint64_t, size_t>);
+        groups_.size() * sizeof(std::pair<uint64_t, size_t>);
     if (bytes + (groups_.size() + 1) * sizeof(uint64_t) > freed) return;
     CatchingOutOfMemory([&] {
         UninitializedLargeVector<uint64_t>().swap(foldedStart_);
@@ -301,7 +345,7 @@ void RuledLines::GatherOccurrences(const Tuning& tuning) {
         UninitializedLargeVector<uint64_t>().swap(length_);
         UninitializedLargeVector<uint64_t> at(groups_.size() + 1);
         at[0] = 0;
-        for (size_t k = 0; k < groups_.size(); ++k) at[k + 1] = at[k] + firsts_[k].second;
+        for (size_t k = 0; k < groups_.size(); ++k) at[k + 1] = at[k] + firsts_[k].length;
         gathered_.resize(bytes + 1);  // never without memory, even when every line is empty
         // Many shares, so that threads that meet longer lines do not hold the rest up.
         const bool parallel = groups_.size() >= tuning.parallelSortLines;
@@ -315,10 +359,10 @@ void RuledLines::GatherOccurrences(const Tuning& tuning) {
             tasks.push_back([this, &at, begin, end] {
                 for (size_t k = begin; k < end; ++k) {
                     if (k + kAhead < end)
-                        __builtin_prefetch(text_.data() + firsts_[k + kAhead].first);
-                    if (firsts_[k].second != 0)
-                        std::memcpy(gathered_.data() + at[k], text_.data() + firsts_[k].first,
-                                    firsts_[k].second);
+                        __builtin_prefetch(text_.data() + firsts_[k + kAhead].start);
+                    if (firsts_[k].length != 0)
+                        std::memcpy(gathered_.data() + at[k], text_.data() + firsts_[k].start,
+                                    firsts_[k].length);
                 }
             });
         }
@@ -333,7 +377,7 @@ LineGroup RuledLines::operator[](size_t k) const {
         const std::string_view line = group.In(text_);
         return {line, line, group.count, group.offset, group.ascii != 0};
     }
-    return {group.In(Counted()), First(k), group.count, firsts_[k].first, group.ascii != 0};
+    return {group.In(Counted()), First(k), group.count, firsts_[k].start, group.ascii != 0};
 }
 
 }  // namespace dedup

@@ -94,12 +94,12 @@ private:
     void SortByPositionOrBytes(Order order);
     void MarkTiesOnCores(LineCollator& collator, const Tuning& tuning);
     // Finds the line of each group's first occurrence, once the groups are in order.
-    void FindFirsts();
+    void FindFirsts(bool parallel);
     // The occurrence that stands for the k-th group, once FindFirsts has run.
     std::string_view First(size_t k) const {
         if (!gatheredAt_.empty())
             return {gathered_.data() + gatheredAt_[k], gatheredAt_[k + 1] - gatheredAt_[k]};
-        return text_.substr(firsts_[k].first, firsts_[k].second);
+        return text_.substr(firsts_[k].start, firsts_[k].length);
     }
     // The text the groups lie in.
     std::string_view Counted() const {
@@ -116,7 +116,10 @@ private:
     UninitializedLargeVector<uint64_t> length_;           // its length in text
     std::vector<std::pair<uint64_t, uint64_t>> keyless_;  // lines without a key: start, length
     DistinctLines groups_;                                // in folded_ when folding, else in text
-    std::vector<std::pair<uint64_t, uint64_t>> firsts_;   // of each group: its start, length
+    struct Occurrence {
+        uint64_t start, length;  // in text
+    };
+    UninitializedLargeVector<Occurrence> firsts_;  // of each group, the one that stands for it
     std::vector<uint8_t> tied_;  // of each group: 1 when the one before is of its class
     UninitializedLargeVector<char> gathered_;        // the groups' occurrences, in their order
     UninitializedLargeVector<uint64_t> gatheredAt_;  // where each starts there, and the end
