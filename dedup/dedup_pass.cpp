@@ -14,6 +14,7 @@
 #include "dedup/files/output_naming.h"
 #include "dedup/files/same_file.h"
 #include "dedup/files/scratch_file.h"
+#include "dedup/gathered_lines.h"
 #include "dedup/held_lists.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
@@ -74,22 +75,29 @@ void KeepPlain(std::string_view line, uint64_t count, bool ascii, ListFilter* li
 }
 
 // Walks the distinct lines in line order into kept, the bar following their occurrences.
-// heldBack, when not empty, says of each line whether the lists hold it back.
+// heldBack, when not empty, says of each line whether the lists hold it back; gathered,
+// when not null, holds the lines in that order.
 void WritePlain(std::string_view text, const DistinctLines& sorted, ListFilter* lists,
-                const std::vector<uint8_t>& heldBack, PassMeter& meter, KeptLines& kept) {
+                const std::vector<uint8_t>& heldBack, const GatheredLines* gathered,
+                PassMeter& meter, KeptLines& kept) {
     uint64_t walked = 0;
     constexpr size_t kAhead = 16;  // lines lie scattered over the input: fetch early
+    const auto line = [&](size_t k) { return gathered ? (*gathered)[k] : sorted[k].In(text); };
     for (size_t k = 0; k < sorted.size(); ++k) {
-        if (k + kAhead < sorted.size()) __builtin_prefetch(text.data() + sorted[k + kAhead].offset);
+        if (gathered != nullptr) {
+            if (k + kAhead < sorted.size()) gathered->Prefetch(k + kAhead);
+        } else if (k + kAhead < sorted.size()) {
+            __builtin_prefetch(text.data() + sorted[k + kAhead].offset);
+        }
         walked += sorted[k].count;
         if (k % kTickLines == kTickLines - 1) {
             meter.Tick(walked);
             walked = 0;
         }
         if (!heldBack.empty()) {
-            kept(heldBack[k] != 0 ? std::string_view() : sorted[k].In(text), sorted[k].count);
+            kept(heldBack[k] != 0 ? std::string_view() : line(k), sorted[k].count);
         } else {
-            KeepPlain(sorted[k].In(text), sorted[k].count, sorted[k].ascii != 0, lists, kept);
+            KeepPlain(line(k), sorted[k].count, sorted[k].ascii != 0, lists, kept);
         }
     }
     meter.Tick(walked);
@@ -160,8 +168,22 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
                 sorted.size() >= pass.tuning.parallelSortLines);
         });
     }
+    // The lines copied in their order where the count's and the sort's freed arrays hold
+    // the copy.
+    std::optional<GatheredLines> gathered;
+    uint64_t bytes = 0;
+    for (const DistinctLine& line : sorted) bytes += line.Length();
+    if (GatheredLines::BytesFor(sorted.size(), bytes) + sorted.size() * sizeof(DistinctLine) <=
+        pass.result.lines * pass.tuning.bytesPerLine) {
+        CatchingOutOfMemory([&] {
+            gathered.emplace(
+                sorted.size(), [&](size_t k) { return sorted[k].In(text); },
+                sorted.size() >= pass.tuning.parallelSortLines);
+        });
+    }
     pass.meter.BeginPhase(1.0, pass.result.lines);
-    WritePlain(text, sorted, pass.rules.lists, heldBack, pass.meter, pass.kept);
+    WritePlain(text, sorted, pass.rules.lists, heldBack, gathered ? &*gathered : nullptr,
+               pass.meter, pass.kept);
     pass.kept.Finish();
 }
 

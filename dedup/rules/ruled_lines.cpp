@@ -8,6 +8,7 @@
 
 #include "dedup/collation/byte_order.h"
 #include "dedup/exceptions.h"
+#include "dedup/gathered_lines.h"
 #include "dedup/line_sorter.h"
 #include "dedup/line_splitter.h"
 #include "dedup/parallel_tasks.h"
@@ -338,36 +339,15 @@ void RuledLines::GatherOccurrences(const Tuning& tuning) {
     const uint64_t freed =
         (foldedStart_.capacity() + start_.capacity() + length_.capacity()) * sizeof(uint64_t) +
         groups_.size() * sizeof(std::pair<uint64_t, size_t>);
-    if (bytes + (groups_.size() + 1) * sizeof(uint64_t) > freed) return;
+    if (GatheredLines::BytesFor(groups_.size(), bytes) > freed) return;
     CatchingOutOfMemory([&] {
         UninitializedLargeVector<uint64_t>().swap(foldedStart_);
         UninitializedLargeVector<uint64_t>().swap(start_);
         UninitializedLargeVector<uint64_t>().swap(length_);
-        UninitializedLargeVector<uint64_t> at(groups_.size() + 1);
-        at[0] = 0;
-        for (size_t k = 0; k < groups_.size(); ++k) at[k + 1] = at[k] + firsts_[k].length;
-        gathered_.resize(bytes + 1);  // never without memory, even when every line is empty
-        // Many shares, so that threads that meet longer lines do not hold the rest up.
-        const bool parallel = groups_.size() >= tuning.parallelSortLines;
-        const size_t shares = parallel ? 4 * std::max(1u, std::thread::hardware_concurrency()) : 1;
-        constexpr size_t kAhead = 16;  // the occurrences lie scattered over the text
-        std::vector<std::function<void()>> tasks;
-        for (size_t s = 0; s < shares; ++s) {
-            const size_t begin = groups_.size() * s / shares;
-            const size_t end = groups_.size() * (s + 1) / shares;
-            if (begin == end) continue;
-            tasks.push_back([this, &at, begin, end] {
-                for (size_t k = begin; k < end; ++k) {
-                    if (k + kAhead < end)
-                        __builtin_prefetch(text_.data() + firsts_[k + kAhead].start);
-                    if (firsts_[k].length != 0)
-                        std::memcpy(gathered_.data() + at[k], text_.data() + firsts_[k].start,
-                                    firsts_[k].length);
-                }
-            });
-        }
-        RunTasks(tasks, parallel);
-        gatheredAt_ = std::move(at);
+        gathered_.emplace(
+            groups_.size(),
+            [this](size_t k) { return text_.substr(firsts_[k].start, firsts_[k].length); },
+            groups_.size() >= tuning.parallelSortLines);
     });
 }
 

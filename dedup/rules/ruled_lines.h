@@ -6,12 +6,14 @@
 // occurs (no collation needed). Lines without a key are held apart, each its own group.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/distinct_lines.h"
+#include "dedup/gathered_lines.h"
 #include "dedup/memory/large_allocation.h"
 #include "dedup/rules/comparison_text.h"
 #include "dedup/rules/line_group.h"
@@ -97,8 +99,7 @@ private:
     void FindFirsts(bool parallel);
     // The occurrence that stands for the k-th group, once FindFirsts has run.
     std::string_view First(size_t k) const {
-        if (!gatheredAt_.empty())
-            return {gathered_.data() + gatheredAt_[k], gatheredAt_[k + 1] - gatheredAt_[k]};
+        if (gathered_) return (*gathered_)[k];
         return text_.substr(firsts_[k].start, firsts_[k].length);
     }
     // The text the groups lie in.
@@ -120,9 +121,8 @@ private:
         uint64_t start, length;  // in text
     };
     UninitializedLargeVector<Occurrence> firsts_;  // of each group, the one that stands for it
-    std::vector<uint8_t> tied_;  // of each group: 1 when the one before is of its class
-    UninitializedLargeVector<char> gathered_;        // the groups' occurrences, in their order
-    UninitializedLargeVector<uint64_t> gatheredAt_;  // where each starts there, and the end
+    std::vector<uint8_t> tied_;              // of each group: 1 when the one before is of its class
+    std::optional<GatheredLines> gathered_;  // the groups' occurrences, in their order
 };
 
 }  // namespace dedup
