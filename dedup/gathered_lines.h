@@ -17,8 +17,7 @@ public:
     // Copies the count lines line(0) ... line(count - 1) (each a view that any thread may
     // take, valid while this runs), in shares on the cores where parallel. Throws
     // std::bad_alloc when memory runs out.
-    GatheredLines(size_t count, const std::function<std::string_view(size_t)>& line,
-                  bool parallel);
+    GatheredLines(size_t count, const std::function<std::string_view(size_t)>& line, bool parallel);
 
     // What the copy of lines of these bytes in all takes.
     static uint64_t BytesFor(size_t count, uint64_t bytes) {

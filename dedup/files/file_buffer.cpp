@@ -90,6 +90,8 @@ void FileBuffer::Grow(size_t capacity) {
     char* larger = static_cast<char*>(AllocateLarge(capacity));
     if (larger == nullptr && capacity != 0) ThrowOutOfResources();
     if (size_ != 0) std::memcpy(larger, owned_, size_);
+    // What the reading is to fill comes in on the cores, not page by page as it is read.
+    BringInOnCores(larger + size_, capacity - size_);
     FreeLarge(owned_, capacity_);
     owned_ = larger;
     text_ = larger;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "dedup/memory/large_blocks.h"
@@ -16,6 +18,11 @@ namespace dedup {
 namespace {
 
 constexpr size_t kMapThreshold = 1u << 20;  // below: the heap, whose pages are reused
+// Blocks brought in on the cores: from this size, a thread at least this much of them, and
+// at most this many threads.
+constexpr size_t kBringInThreshold = size_t{8} << 20;
+constexpr size_t kBytesPerBringingThread = size_t{4} << 20;
+constexpr size_t kMostBringingThreads = 16;
 
 // Large blocks freed and not yet taken again, latest last.
 struct FreedBlocks {
@@ -109,6 +116,27 @@ void FreeLarge(void* block, size_t bytes) {
     FreedBlocks& freed = Freed();
     std::lock_guard<std::mutex> lock(freed.mutex);
     freed.blocks.push_back({block, BlockSize(bytes), freed.RoomOf(block, BlockSize(bytes))});
+}
+
+void BringInOnCores(void* start, size_t bytes) {
+    if (bytes < kBringInThreshold) return;  // the heap's, or too few pages to pay for threads
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({cores, kMostBringingThreads, bytes / kBytesPerBringingThread});
+    // Slices of whole huge pages (2 MiB), so that no thread faults in another's.
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const size_t slice =
+        (bytes / std::max<size_t>(threads, 1) + kHugePage - 1) / kHugePage * kHugePage;
+    char* const first = static_cast<char*>(start);
+    std::vector<std::thread> helpers;
+    size_t at = slice;
+    try {
+        for (; at < bytes; at += slice)
+            helpers.emplace_back(BringInPages, first + at, std::min(slice, bytes - at));
+    } catch (const std::system_error&) {
+        BringInPages(first + at, bytes - at);  // no thread to be had: the rest on this one
+    }
+    BringInPages(first, std::min(slice, bytes));
+    for (std::thread& helper : helpers) helper.join();
 }
 
 void ReleaseFreedLarge() {

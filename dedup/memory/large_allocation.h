@@ -30,6 +30,11 @@ void FreeLarge(void* block, size_t bytes);
 // Gives the kept blocks back to the system: at the end of a load.
 void ReleaseFreedLarge();
 
+// Makes the pages of bytes of a block from AllocateLarge, from start on, present, in
+// slices on the machine's cores: for a block that one thread is about to write whole (a
+// file read into it), whose fresh pages would each be first touched on that thread.
+void BringInOnCores(void* start, size_t bytes);
+
 // A std::allocator for the big arrays of a load, on AllocateLarge; throws std::bad_alloc.
 template <typename T>
 struct LargeAllocator {

@@ -18,6 +18,10 @@ void* FreshBlock(size_t bytes, size_t room);
 // fresh and zeroed; false when the platform keeps no room or memory is exhausted.
 bool GrowBlock(void* block, size_t bytes, size_t to);
 
+// Makes the pages of [start, start + bytes) of a block present and writable, as they are
+// (fresh ones zeroed); may be called for parts of one block from several threads at once.
+void BringInPages(char* start, size_t bytes);
+
 // Gives back a block of BlockSize bytes from FreshBlock (its room with it).
 void ReturnBlock(void* block, size_t bytes);
 

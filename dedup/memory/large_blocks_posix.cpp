@@ -1,5 +1,7 @@
 #include <sys/mman.h>
 
+#include <cstdint>
+
 #include "dedup/memory/large_blocks.h"
 
 namespace dedup {
@@ -21,6 +23,19 @@ void* FreshBlock(size_t bytes, size_t /*room*/) {
     if (block == MAP_FAILED) return nullptr;
     if (bytes >= kHugePageThreshold) madvise(block, bytes, MADV_HUGEPAGE);
     return block;
+}
+
+// Asked of the kernel at once where it can, else one write a page of the byte it holds:
+// a fresh page holds zero, and nobody else writes the block yet.
+void BringInPages(char* start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = reinterpret_cast<uintptr_t>(start) / kPage * kPage;
+    if (madvise(reinterpret_cast<void*>(page), bytes + (reinterpret_cast<uintptr_t>(start) - page),
+                MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    volatile char* const pages = start;
+    for (size_t at = 0; at < bytes; at += kPage) pages[at] = pages[at];
 }
 
 bool GrowBlock(void* /*block*/, size_t /*bytes*/, size_t /*to*/) {
