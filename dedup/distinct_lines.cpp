@@ -254,6 +254,8 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
         for (const auto& table : tables) distinct += table->size();
         DistinctLines records;
         records.reserve(distinct);
+        // Filled on this thread from the tables: brought in first, in slices, on the cores.
+        if (shares > 1) BringInOnCores(records.data(), distinct * sizeof(DistinctLine));
         for (const auto& table : tables) table->AppendTo(records, tick);
         return records;
     });
