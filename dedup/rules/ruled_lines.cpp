@@ -228,18 +228,18 @@ std::vector<std::string_view> CutAfterLineFeeds(std::string_view text, size_t sh
 }  // namespace
 
 void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
-    // Each share of the text folds its lines into a room of its own, as large as its bytes
-    // and one more (no comparison text is longer than its line, and each gets an LF); the
-    // rooms are then closed up. Backwards (the last occurrence standing for a group), the
-    // shares and the lines within each come in reverse. First each share counts its
-    // lines, so that each knows where its lines go.
+    // Each share of the text folds its lines into a room of its own in folded_. First each
+    // share counts its lines and the bytes of their comparison texts, so that the rooms
+    // are as large as what fills them and nothing has to move after. Backwards (the last
+    // occurrence standing for a group), the shares and the lines within each come in
+    // reverse.
     const std::string_view text = TextBeforeNul(text_);
     const bool backwards = reading.LastOccurrence();
     struct Share {
         std::string_view text;
-        size_t begin = 0, end = 0;      // its lines, as numbered in the order they fold
-        size_t kept = 0;                // ... the lines with a key among them
-        uint64_t room = 0, filled = 0;  // where its room in folded_ starts, and what it filled
+        size_t begin = 0, end = 0;     // its lines, as numbered in the order they fold
+        size_t kept = 0;               // ... the lines with a key among them
+        uint64_t room = 0, bytes = 0;  // where its room in folded_ starts, and its size
         std::vector<std::pair<uint64_t, uint64_t>> keyless;
     };
     std::vector<Share> parts;
@@ -251,10 +251,17 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
     const bool threads = parts.size() > 1;
     std::vector<std::function<void()>> counts;
     for (Share& part : parts) {
-        counts.push_back([&part] {
+        counts.push_back([&part, &reading] {
+            ComparisonText::Scratch scratch;
             size_t lines = 0;
-            SplitLines(part.text, [&lines](std::string_view) { ++lines; });
+            uint64_t bytes = 0;
+            SplitLines(part.text, [&](std::string_view line) {
+                ++lines;
+                if (const std::optional<std::string_view> text = reading.Of(line, scratch))
+                    bytes += text->size() + 1;
+            });
             part.end = lines;
+            part.bytes = bytes;
         });
     }
     RunTasks(counts, threads);
@@ -266,7 +273,7 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
         part.end += lines;
         lines = part.end;
         part.room = room;
-        room += part.text.size() + 1;
+        room += part.bytes;
     }
     start_.resize(lines);
     length_.resize(lines);
@@ -303,26 +310,23 @@ void RuledLines::Fold(const ComparisonText& reading, bool parallel) {
                 folded[at++] = '\n';
             }
             part.kept = kept;
-            part.filled = at;
         });
     }
     RunTasks(tasks, threads);
+    // The lines with a key of each share after those of the shares before.
     size_t kept = 0;
-    uint64_t filled = 0;
     for (const Share& part : parts) {
-        const uint64_t shift = part.room - filled;
-        if (shift != 0)
-            std::memmove(folded_.data() + filled, folded_.data() + part.room,
-                         part.filled - part.room);
-        for (size_t k = part.begin; k < part.kept; ++k, ++kept) {
-            foldedStart_[kept] = foldedStart_[k] - shift;
-            start_[kept] = start_[k];
-            length_[kept] = length_[k];
+        if (kept != part.begin) {
+            for (size_t k = part.begin; k < part.kept; ++k, ++kept) {
+                foldedStart_[kept] = foldedStart_[k];
+                start_[kept] = start_[k];
+                length_[kept] = length_[k];
+            }
+        } else {
+            kept = part.kept;
         }
-        filled += part.filled - part.room;
         keyless_.insert(keyless_.end(), part.keyless.begin(), part.keyless.end());
     }
-    folded_.resize(filled);
     foldedStart_.resize(kept);
     start_.resize(kept);
     length_.resize(kept);
