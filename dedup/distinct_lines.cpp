@@ -152,57 +152,146 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> longLines_;  // offset, length
 };
 
-// Counts the lines whose hash falls in this share; the shares of all threads together
-// cover every line once.
-// Ticks with this share's part of the text scanned, so that all shares together tick
-// the whole text once.
-void CountShare(std::string_view text, LineTable& table, uint64_t share, uint64_t shares,
-                const WorkTick& tick) {
-    // A software pipeline, so that the cache misses of many lines overlap: a line's slot
-    // is prefetched when it is split, the text its slot points to kSlotLead lines later,
-    // and the line goes into the table kSlotLead + kTextLead lines after it was split.
+// Adds lines to the table in a software pipeline, so that the cache misses of many lines
+// overlap: a line's slot is prefetched when it comes, the text its slot points to
+// kSlotLead lines later, and the line goes into the table kSlotLead + kTextLead lines after
+// it came. forEachLine(add) calls add(line, hash) for each line, in the order they stand.
+template <typename ForEachLine>
+void AddPipelined(const char* text, LineTable& table, ForEachLine&& forEachLine) {
     constexpr size_t kSlotLead = 32, kTextLead = 32, kRing = 128;
     struct Pending {
         std::string_view line;
         uint64_t hash;
     };
     Pending ring[kRing];
-    size_t split = 0;
-    size_t lineCount = 0;
-    const char* ticked = text.data();
-    // Often enough that a stop is seen at once even while the table's fresh memory is
-    // first touched (slow where pages are small).
-    constexpr size_t kTickLines = 1 << 12;
-    SplitLines(text, [&](std::string_view line) {
-        if (++lineCount % kTickLines == 0 && tick) {
-            tick(static_cast<uint64_t>(line.data() - ticked) / shares);
-            ticked = line.data();
-        }
-        const uint64_t hash = HashLine(line);
-        if (shares > 1 && (hash >> 32) % shares != share) return;
-        ring[split % kRing] = {line, hash};
+    size_t came = 0;
+    forEachLine([&](std::string_view line, uint64_t hash) {
+        ring[came % kRing] = {line, hash};
         table.PrefetchSlot(hash);
-        if (split >= kSlotLead)
-            table.PrefetchText(text.data(), ring[(split - kSlotLead) % kRing].hash);
-        if (split >= kSlotLead + kTextLead) {
-            const Pending& due = ring[(split - kSlotLead - kTextLead) % kRing];
-            table.Add(text.data(), due.line, due.hash);
+        if (came >= kSlotLead) table.PrefetchText(text, ring[(came - kSlotLead) % kRing].hash);
+        if (came >= kSlotLead + kTextLead) {
+            const Pending& due = ring[(came - kSlotLead - kTextLead) % kRing];
+            table.Add(text, due.line, due.hash);
         }
-        ++split;
+        ++came;
     });
-    const size_t added = split > kSlotLead + kTextLead ? split - kSlotLead - kTextLead : 0;
-    for (size_t i = added; i < split; ++i)
-        table.Add(text.data(), ring[i % kRing].line, ring[i % kRing].hash);
-    if (tick) tick(static_cast<uint64_t>(text.data() + text.size() - ticked) / shares);
+    const size_t added = came > kSlotLead + kTextLead ? came - kSlotLead - kTextLead : 0;
+    for (size_t i = added; i < came; ++i)
+        table.Add(text, ring[i % kRing].line, ring[i % kRing].hash);
 }
 
-// How many threads count a large text: each reads the whole text and hashes every line,
-// keeping the lines whose hash falls in its share, so that a share's table is its own and
-// no two threads write one place; past some threads the reading of the text they all do
-// costs more than their shares gain.
+// Often enough that a stop is seen at once even while fresh memory is first touched (slow
+// where pages are small).
+constexpr size_t kTickLines = 1 << 12;
+
+// Counts every line of text into one table, ticking with the bytes split.
+void CountAll(std::string_view text, LineTable& table, const WorkTick& tick) {
+    size_t lineCount = 0;
+    const char* ticked = text.data();
+    AddPipelined(text.data(), table, [&](const auto& add) {
+        SplitLines(text, [&](std::string_view line) {
+            if (++lineCount % kTickLines == 0 && tick) {
+                tick(static_cast<uint64_t>(line.data() - ticked));
+                ticked = line.data();
+            }
+            add(line, HashLine(line));
+        });
+    });
+    if (tick) tick(static_cast<uint64_t>(text.data() + text.size() - ticked));
+}
+
+// A line of the text as the shares meet it once it is split: where it stands, its length
+// and its hash, in 16 bytes. A line of kLongLength bytes or more keeps that mark, and its
+// length is found again where it stands.
+class SplitLine {
+public:
+    static constexpr uint64_t kLongLength = (uint64_t{1} << 24) - 1;
+
+    SplitLine() = default;  // left as it is: every line is written before it is read
+    SplitLine(uint64_t offset, uint64_t length, uint64_t hash)
+        : place_(std::min(length, kLongLength) << 40 | offset), hash_(hash) {}
+    uint64_t Hash() const { return hash_; }
+    std::string_view In(std::string_view text) const {
+        const uint64_t offset = place_ & kMaxTextBytes;
+        uint64_t length = place_ >> 40;
+        if (length == kLongLength)
+            length = FindLineBreak(text.data(), offset, text.size()) - offset;
+        return text.substr(offset, length);
+    }
+
+private:
+    uint64_t place_;  // the offset in the low 40 bits, the length above
+    uint64_t hash_;
+};
+static_assert(kMaxTextBytes == (uint64_t{1} << 40) - 1, "an offset fits 40 bits");
+
+// Splits a part of text that starts where a line does into lines, hashed, from lines on;
+// ticks with the part's bytes.
+void SplitPart(std::string_view text, std::string_view part, SplitLine* lines,
+               const WorkTick& tick) {
+    size_t lineCount = 0;
+    const char* ticked = part.data();
+    SplitLines(part, [&](std::string_view line) {
+        if (++lineCount % kTickLines == 0 && tick) {
+            tick(static_cast<uint64_t>(line.data() - ticked));
+            ticked = line.data();
+        }
+        *lines++ = SplitLine(static_cast<uint64_t>(line.data() - text.data()), line.size(),
+                             HashLine(line));
+    });
+    if (tick) tick(static_cast<uint64_t>(part.data() + part.size() - ticked));
+}
+
+// Counts the split lines whose hash falls in this share, in the order they stand: each
+// line's first occurrence is then the one that came first. Ticks nothing but now and then,
+// so that a stop is seen.
+void CountShare(std::string_view text, LineTable& table,
+                const UninitializedLargeVector<SplitLine>& lines, uint64_t share, uint64_t shares,
+                const WorkTick& tick) {
+    size_t lineCount = 0;
+    AddPipelined(text.data(), table, [&](const auto& add) {
+        for (const SplitLine& line : lines) {
+            if (++lineCount % kTickLines == 0 && tick) tick(0);
+            if ((line.Hash() >> 32) % shares == share) add(line.In(text), line.Hash());
+        }
+    });
+}
+
+// How many threads count a large text: each part of the text is split and its lines
+// hashed on a thread of its own, then each share counts the lines whose hash falls in it
+// into a table of its own, so that no two threads write one place.
 uint64_t CountingShares() {
-    constexpr unsigned kMostShares = 8;
+    constexpr unsigned kMostShares = 16;
     return std::clamp(std::thread::hardware_concurrency(), 2u, kMostShares);
+}
+
+// Counts text, which holds no NUL, into one table a share: the lines of each part are
+// counted, then split and hashed into one array, which each share then walks for its own.
+void CountInShares(std::string_view text, std::vector<std::unique_ptr<LineTable>>& tables,
+                   const WorkTick& tick) {
+    const uint64_t shares = tables.size();
+    const std::vector<std::string_view> parts = CutAfterLineFeeds(text, shares);
+    std::vector<size_t> first(parts.size() + 1, 0);  // of each part, its first line's number
+    std::vector<std::function<void()>> tasks;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        tasks.push_back([&, p] {
+            size_t count = 0;
+            SplitLines(parts[p], [&count](std::string_view) { ++count; });
+            first[p + 1] = count;
+        });
+    }
+    RunTasks(tasks);
+    for (size_t p = 0; p < parts.size(); ++p) first[p + 1] += first[p];
+    UninitializedLargeVector<SplitLine> lines(first.back());
+    tasks.clear();
+    for (size_t p = 0; p < parts.size(); ++p)
+        tasks.push_back([&, p] { SplitPart(text, parts[p], lines.data() + first[p], tick); });
+    RunTasks(tasks);
+    tasks.clear();
+    for (uint64_t share = 0; share < shares; ++share)
+        tasks.push_back(
+            [&, share] { CountShare(text, *tables[share], lines, share, shares, tick); });
+    RunTasks(tasks);
 }
 
 }  // namespace
@@ -243,12 +332,13 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
             [blockBytes](LineTable::Slot* slots) { FreeLarge(slots, blockBytes); });
         if (block == nullptr) ThrowOutOfResources();
         std::vector<std::unique_ptr<LineTable>> tables;
-        std::vector<std::function<void()>> tasks;
-        for (uint64_t share = 0; share < shares; ++share) {
+        for (uint64_t share = 0; share < shares; ++share)
             tables.push_back(std::make_unique<LineTable>(block.get() + share * capacity, capacity));
-            tasks.push_back([&, share] { CountShare(text, *tables[share], share, shares, tick); });
+        if (shares == 1) {
+            CountAll(text, *tables[0], tick);
+        } else {
+            CountInShares(TextBeforeNul(text), tables, tick);
         }
-        RunTasks(tasks);
 
         size_t distinct = 0;
         for (const auto& table : tables) distinct += table->size();

@@ -8,9 +8,11 @@
 //   no empty line.
 // Header-only so the per-line callback inlines into the caller's loop.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,6 +66,25 @@ inline size_t AfterLineBreak(const char* text, size_t end, size_t size) {
     if (end < size && text[end] == '\r') ++end;
     if (end < size && text[end] == '\n') ++end;
     return end;
+}
+
+// The text cut in at most shares parts of about equal size, each but the last ending just
+// after a line feed: a line always starts there, so that each part splits into the lines
+// the whole text holds there.
+inline std::vector<std::string_view> CutAfterLineFeeds(std::string_view text, size_t shares) {
+    std::vector<std::string_view> parts;
+    size_t begin = 0;
+    for (size_t s = 1; s <= shares && begin < text.size(); ++s) {
+        size_t end = text.size();
+        if (s < shares) {
+            const size_t target = std::max(begin, text.size() * s / shares);
+            const void* feed = std::memchr(text.data() + target, '\n', text.size() - target);
+            if (feed != nullptr) end = static_cast<const char*>(feed) - text.data() + 1;
+        }
+        parts.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    return parts;
 }
 
 // Calls onLine(std::string_view line) for every line of buffer, in file order.

@@ -200,29 +200,11 @@ void RuledLines::FindFirsts(bool parallel) {
 
 namespace {
 
-// How many threads fold a large text: as many as count it.
+// How many threads fold a large text: past some, the reading of the text costs more than
+// the shares gain.
 size_t FoldingShares() {
     constexpr unsigned kMostShares = 8;
     return std::clamp(std::thread::hardware_concurrency(), 2u, kMostShares);
-}
-
-// The text cut in at most shares parts of about equal size, each but the last ending just
-// after a line feed: a line always starts there, so that each part splits into the lines
-// the whole text holds there.
-std::vector<std::string_view> CutAfterLineFeeds(std::string_view text, size_t shares) {
-    std::vector<std::string_view> parts;
-    size_t begin = 0;
-    for (size_t s = 1; s <= shares && begin < text.size(); ++s) {
-        size_t end = text.size();
-        if (s < shares) {
-            const size_t target = std::max(begin, text.size() * s / shares);
-            const void* feed = std::memchr(text.data() + target, '\n', text.size() - target);
-            if (feed != nullptr) end = static_cast<const char*>(feed) - text.data() + 1;
-        }
-        parts.push_back(text.substr(begin, end - begin));
-        begin = end;
-    }
-    return parts;
 }
 
 }  // namespace
