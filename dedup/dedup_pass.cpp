@@ -159,15 +159,6 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
         SortDistinctLines(text, std::move(distinct), pass.collator, pass.meter.Ticker(),
                           pass.tuning.parallelSortLines);
     for (const DistinctLine& line : sorted) pass.result.lines += line.count;
-    // Lists that are sets are asked about every line at once, on the cores.
-    std::vector<uint8_t> heldBack;
-    if (pass.rules.lists != nullptr && pass.rules.lists->InAnyOrder()) {
-        heldBack = CatchingOutOfMemory([&] {
-            return pass.rules.lists->HeldBack(
-                sorted.size(), [&](size_t k) { return sorted[k].In(text); },
-                sorted.size() >= pass.tuning.parallelSortLines);
-        });
-    }
     // The lines copied in their order where the count's and the sort's freed arrays hold
     // the copy.
     std::optional<GatheredLines> gathered;
@@ -178,6 +169,16 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
         CatchingOutOfMemory([&] {
             gathered.emplace(
                 sorted.size(), [&](size_t k) { return sorted[k].In(text); },
+                sorted.size() >= pass.tuning.parallelSortLines);
+        });
+    }
+    // Lists that are sets are asked about every line at once, on the cores.
+    std::vector<uint8_t> heldBack;
+    if (pass.rules.lists != nullptr && pass.rules.lists->InAnyOrder()) {
+        heldBack = CatchingOutOfMemory([&] {
+            return pass.rules.lists->HeldBack(
+                sorted.size(),
+                [&](size_t k) { return gathered ? (*gathered)[k] : sorted[k].In(text); },
                 sorted.size() >= pass.tuning.parallelSortLines);
         });
     }
