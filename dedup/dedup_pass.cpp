@@ -204,7 +204,7 @@ void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
         if (chain.TellsNeighbours()) groups.MarkTies(pass.collator, pass.tuning);
         groups.GatherOccurrences(pass.tuning);
     }
-    for (size_t k = 0; k < groups.size(); ++k) pass.result.lines += groups[k].count;
+    for (size_t k = 0; k < groups.size(); ++k) pass.result.lines += groups.Count(k);
     pass.meter.BeginPhase(1.0, pass.result.lines);
     WriteGroups(groups, pass.rules.ByPosition(), pass.meter, chain);
     // While the groups' views hold: the chain may keep some until its end.

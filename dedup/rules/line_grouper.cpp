@@ -21,6 +21,13 @@ std::string_view LineGrouper::Kept(std::string_view view) {
 }
 
 void LineGrouper::Add(const LineGroup& group, Neighbour neighbour) {
+    // Most groups are a class of their own: a run of one goes on at once, and the group
+    // takes its place.
+    if (neighbour == Neighbour::OtherClass && stableViews_ && !firstRun_ && run_.size() == 1) {
+        sink_(run_.front());
+        run_.front() = group;
+        return;
+    }
     // The group before is in the run, and a class of the collation stands together.
     if (!run_.empty() &&
         (neighbour == Neighbour::Unknown

@@ -63,6 +63,8 @@ public:
     void GatherOccurrences(const Tuning& tuning);
 
     size_t size() const { return groups_.size(); }
+    // How many lines the k-th group holds.
+    uint64_t Count(size_t k) const { return groups_[k].count; }
     // The comparison text of the k-th group, sorted or not.
     std::string_view Text(size_t k) const { return groups_[k].In(Counted()); }
     // The k-th group; positions are offsets in text. Views live as long as this and text.
