@@ -48,9 +48,11 @@ struct PassRules {
     // Only the lines themselves and their counts matter: the pass as it always was.
     // Lists held against the input meet the plain pass's lines as they come, in line order.
     bool Plain() const { return !rules.keepOrder && !rules.ignoreCase && reading == nullptr; }
-    // Groups go by position straight from the count, without the collation (the lists
-    // are met in line order).
-    bool ByPosition() const { return rules.keepOrder && !rules.ignoreCase && lists == nullptr; }
+    // Groups go by position straight from the count, without the collation; lists met in
+    // line order (sorted ones) leave it to the order of first occurrences.
+    bool ByPosition() const {
+        return rules.keepOrder && !rules.ignoreCase && (lists == nullptr || lists->InAnyOrder());
+    }
 };
 
 // Whether a pass over size bytes of lines fits the budget in memory: the lines counted and
