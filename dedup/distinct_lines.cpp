@@ -262,7 +262,8 @@ void CountShare(std::string_view text, LineTable& table,
 // into a table of its own, so that no two threads write one place.
 uint64_t CountingShares() {
     constexpr unsigned kMostShares = 16;
-    return std::clamp(std::thread::hardware_concurrency(), 2u, kMostShares);
+    // One core left to the rank table, built meanwhile on a thread of its own.
+    return std::clamp(std::thread::hardware_concurrency() - 1, 2u, kMostShares);
 }
 
 // Counts text, which holds no NUL, into one table a share: the lines of each part are
