@@ -326,8 +326,30 @@ private:
     // the caches (ranks wider than a byte leave a script in a few first-byte groups).
     // Returns the groups; the comparison sorts then work on small pieces.
     std::vector<Range> SplitByLeadingBytes(SortEntry* first, SortEntry* last) {
+        if (last - first <= static_cast<ptrdiff_t>(kSmall)) {
+            if (last == first) return {};
+            return {{first, last}};
+        }
+        // The first step on all of them, on this thread; the next ones of each group on
+        // the cores.
+        const std::vector<Range> top = SplitByByte(first, last, 0);
+        std::vector<std::vector<Range>> below(top.size());
+        std::vector<std::function<void()>> tasks;
+        for (size_t g = 0; g < top.size(); ++g)
+            tasks.push_back([this, &top, &below, g] { below[g] = SplitFrom(top[g], 1); });
+        RunTasks(tasks, parallel_);
         std::vector<Range> groups;
-        std::vector<std::pair<Range, int>> pending{{{first, last}, 0}};
+        for (const std::vector<Range>& part : below)
+            groups.insert(groups.end(), part.begin(), part.end());
+        return groups;
+    }
+
+    // SplitByLeadingBytes of a range from byte number byte of the prefix on.
+    std::vector<Range> SplitFrom(Range range, int byte) {
+        SortEntry* const first = range.first;
+        SortEntry* const last = range.second;
+        std::vector<Range> groups;
+        std::vector<std::pair<Range, int>> pending{{{first, last}, byte}};
         while (!pending.empty()) {
             const auto [range, byte] = pending.back();
             pending.pop_back();
