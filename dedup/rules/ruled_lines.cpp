@@ -203,7 +203,7 @@ namespace {
 // How many threads fold a large text: past some, the reading of the text costs more than
 // the shares gain.
 size_t FoldingShares() {
-    constexpr unsigned kMostShares = 8;
+    constexpr unsigned kMostShares = 16;
     return std::clamp(std::thread::hardware_concurrency(), 2u, kMostShares);
 }
 
