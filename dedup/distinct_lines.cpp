@@ -338,7 +338,10 @@ DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
         if (shares == 1) {
             CountAll(text, *tables[0], tick);
         } else {
-            CountInShares(TextBeforeNul(text), tables, tick);
+            const std::string_view counted = TextBeforeNul(text);
+            CountInShares(counted, tables, tick);
+            // What follows a NUL is no line's, but the bar counts it too.
+            if (tick && counted.size() < text.size()) tick(text.size() - counted.size());
         }
 
         size_t distinct = 0;

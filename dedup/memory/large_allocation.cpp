@@ -119,7 +119,8 @@ void FreeLarge(void* block, size_t bytes) {
 }
 
 void BringInOnCores(void* start, size_t bytes) {
-    if (bytes < kBringInThreshold) return;  // the heap's, or too few pages to pay for threads
+    // The heap's, or too few pages to pay for threads, or there already.
+    if (bytes < kBringInThreshold || PagesComeWithBlocks()) return;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t threads = std::min({cores, kMostBringingThreads, bytes / kBytesPerBringingThread});
     // Slices of whole huge pages (2 MiB), so that no thread faults in another's.

@@ -20,7 +20,9 @@ bool GrowBlock(void* block, size_t bytes, size_t to);
 
 // Makes the pages of [start, start + bytes) of a block present and writable, as they are
 // (fresh ones zeroed); may be called for parts of one block from several threads at once.
+// A no-op where FreshBlock brings its pages in already (PagesComeWithBlocks).
 void BringInPages(char* start, size_t bytes);
+bool PagesComeWithBlocks();
 
 // Gives back a block of BlockSize bytes from FreshBlock (its room with it).
 void ReturnBlock(void* block, size_t bytes);

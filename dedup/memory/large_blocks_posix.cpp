@@ -38,6 +38,11 @@ void BringInPages(char* start, size_t bytes) {
     for (size_t at = 0; at < bytes; at += kPage) pages[at] = pages[at];
 }
 
+// Pages come as they are first touched.
+bool PagesComeWithBlocks() {
+    return false;
+}
+
 bool GrowBlock(void* /*block*/, size_t /*bytes*/, size_t /*to*/) {
     return false;
 }

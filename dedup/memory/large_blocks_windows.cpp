@@ -38,6 +38,9 @@ void* FreshBlock(size_t bytes, size_t room) {
 
 // Committed pages are brought in as they are committed (Commit).
 void BringInPages(char* /*start*/, size_t /*bytes*/) {}
+bool PagesComeWithBlocks() {
+    return true;
+}
 
 bool GrowBlock(void* block, size_t bytes, size_t to) {
     return Commit(static_cast<char*>(block) + bytes, to - bytes) != nullptr;
