@@ -122,8 +122,8 @@ TEST_P(InterruptedPassTest, KillLeavesNothing) {
 // Positions by phase, in memory: reading to 50000, counting to 500000, sorting to
 // 850000, writing the output; in runs on disk: writing runs to 650000, then merging. Lists
 // held against the input are read before, the bar at 0, and those in memory sorted on a
-// thread of their own while the input is read: a stop seen there ends the pass by the end
-// of the reading. Writing every occurrence of the repeated lines takes the last 150000
+// thread of their own while the input is read and counted: a stop seen there ends the pass
+// before the counting does. Writing every occurrence of the repeated lines takes the last 150000
 // (the phases before it fill the bar up to 850000).
 const PassOptions kRuns = ExternalOptions(1 << 20, 128 << 10, 4);
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"RunsWriting", kRuns, 300000}, TriggerCase{"MergeRound", kRuns, 650001},
         TriggerCase{"FinalMerge", kRuns, 900000},
         TriggerCase{"ExceptList", {}, 0, 1, 1, false, DedupMode::KeepOne, true},
-        TriggerCase{"ExceptListSorting", {}, 0, 3, 50001, false, DedupMode::KeepOne, true},
+        TriggerCase{"ExceptListSorting", {}, 0, 3, 500000, false, DedupMode::KeepOne, true},
         TriggerCase{"ExceptListInRuns", kRuns, 0, 12, 1, false, DedupMode::KeepOne, true},
         TriggerCase{"AllRepeatedSecondWalk", {}, 850001, 0, 1000000, false, DedupMode::AllRepeated},
         TriggerCase{"AllRepeatedFromRuns", kRuns, 930000, 0, 1000000, false,
