@@ -44,8 +44,9 @@ bool IsAscii(std::string_view line);
 // memory runs out, the text is larger than kMaxTextBytes or a count outgrows 32 bits.
 DistinctLines CountDistinctLines(std::string_view text);
 
-// The same, ticking with bytes of text counted (from both threads, when counting takes
-// two: from parallelBytes of text on); a tick that throws stops the count. lineEstimate is
+// The same, ticking with bytes of text counted (from several threads at once, when counting
+// takes the machine's cores: from parallelBytes of text on; then also with 0 now and then,
+// so that a stop is seen); a tick that throws stops the count. lineEstimate is
 // EstimateLineCount(text) when the caller has it, else 0.
 DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
                                  uint64_t parallelBytes, size_t lineEstimate = 0);
