@@ -1,5 +1,7 @@
 #include "dedup/dedup_pass.h"
 
+#include <new>
+
 #include "dedup/all_occurrences.h"
 #include "dedup/collation/line_collator.h"
 #include "dedup/collation/ranks_in_advance.h"
@@ -168,21 +170,27 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
     for (const DistinctLine& line : sorted) bytes += line.Length();
     if (GatheredLines::BytesFor(sorted.size(), bytes) + sorted.size() * sizeof(DistinctLine) <=
         pass.result.lines * pass.tuning.bytesPerLine) {
-        CatchingOutOfMemory([&] {
+        try {
             gathered.emplace(
                 sorted.size(), [&](size_t k) { return sorted[k].In(text); },
                 sorted.size() >= pass.tuning.parallelSortLines);
-        });
+        } catch (const std::bad_alloc&) {
+            gathered.reset();  // where memory runs out, written from where they stand
+        }
     }
-    // Lists that are sets are asked about every line at once, on the cores.
+    // Lists that are sets are asked about every line at once, on the cores; where memory
+    // runs out, one line after another as they are written.
     std::vector<uint8_t> heldBack;
     if (pass.rules.lists != nullptr && pass.rules.lists->InAnyOrder()) {
-        heldBack = CatchingOutOfMemory([&] {
-            return pass.rules.lists->HeldBack(
+        pass.rules.lists->MakeReady();  // what a list's making threw, thrown here
+        try {
+            heldBack = pass.rules.lists->HeldBack(
                 sorted.size(),
                 [&](size_t k) { return gathered ? (*gathered)[k] : sorted[k].In(text); },
                 sorted.size() >= pass.tuning.parallelSortLines);
-        });
+        } catch (const std::bad_alloc&) {
+            heldBack.clear();
+        }
     }
     pass.meter.BeginPhase(1.0, pass.result.lines);
     WritePlain(text, sorted, pass.rules.lists, heldBack, gathered ? &*gathered : nullptr,

@@ -317,6 +317,8 @@ DistinctLines CountDistinctLines(std::string_view text) {
 DistinctLines CountDistinctLines(std::string_view text, const WorkTick& tick,
                                  uint64_t parallelBytes, size_t lineEstimate) {
     return CatchingOutOfMemory([&] {
+        // A split line keeps its offset in 40 bits, as the tables do.
+        if (text.size() > kMaxTextBytes) ThrowOutOfResources();
         // Small inputs are not worth a second thread.
         const uint64_t shares = text.size() < parallelBytes ? 1 : CountingShares();
         // Tables grow when a file that mixes lone CRs and LFs has more lines.

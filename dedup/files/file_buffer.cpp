@@ -57,13 +57,15 @@ std::optional<FileBuffer> FileBuffer::ReadAll(const ReadPiece& read, uint64_t si
     FileBuffer buffer;
     // An estimate gets a little room to spare: growing copies the whole text.
     const uint64_t room = sizeIsExact ? size : size + size / 16 + (64 << 10);
-    buffer.Grow(static_cast<size_t>(std::min(room, std::max(limit, size))));
+    // Only a buffer that the reading fills whole is brought in before it is read into.
+    buffer.Grow(static_cast<size_t>(std::min(room, std::max(limit, size))), sizeIsExact);
     for (;;) {
         if (buffer.size_ == buffer.capacity_) {
             if (sizeIsExact) break;
             if (buffer.capacity_ >= limit) return std::nullopt;
-            buffer.Grow(static_cast<size_t>(
-                std::min<uint64_t>(buffer.capacity_ + buffer.capacity_ / 2 + kPiece, limit)));
+            buffer.Grow(static_cast<size_t>(std::min<uint64_t>(
+                            buffer.capacity_ + buffer.capacity_ / 2 + kPiece, limit)),
+                        false);
         }
         const size_t got = read(buffer.owned_ + buffer.size_,
                                 std::min(kPiece, buffer.capacity_ - buffer.size_), tick);
@@ -86,12 +88,12 @@ FileBuffer FileBuffer::ReadInPlace(const ReadPieceInPlace& read, const WorkTick&
     return buffer;
 }
 
-void FileBuffer::Grow(size_t capacity) {
+void FileBuffer::Grow(size_t capacity, bool bringIn) {
     char* larger = static_cast<char*>(AllocateLarge(capacity));
     if (larger == nullptr && capacity != 0) ThrowOutOfResources();
     if (size_ != 0) std::memcpy(larger, owned_, size_);
     // What the reading is to fill comes in on the cores, not page by page as it is read.
-    BringInOnCores(larger + size_, capacity - size_);
+    if (bringIn) BringInOnCores(larger + size_, capacity - size_);
     FreeLarge(owned_, capacity_);
     owned_ = larger;
     text_ = larger;

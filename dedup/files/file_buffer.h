@@ -73,7 +73,8 @@ private:
     // end. As InputFile::ReadInPlace.
     using ReadPieceInPlace = std::function<std::string_view(size_t size)>;
     static FileBuffer ReadInPlace(const ReadPieceInPlace& read, const WorkTick& tick);
-    void Grow(size_t capacity);
+    // With bringIn, the room beyond what is read comes in at once, to be filled whole.
+    void Grow(size_t capacity, bool bringIn);
 
     const char* text_ = nullptr;  // owned_, or the view of a mapping
     char* owned_ = nullptr;

@@ -36,7 +36,7 @@ void* FreshBlock(size_t bytes, size_t room) {
     return block;
 }
 
-// Committed pages are brought in as they are committed (Commit).
+// Commit brings the pages in already, where the system lets it lock them.
 void BringInPages(char* /*start*/, size_t /*bytes*/) {}
 bool PagesComeWithBlocks() {
     return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "dedup/collation/byte_order.h"
@@ -96,7 +97,13 @@ void RuledLines::SortByPositionOrBytes(Order order) {
 }
 
 void RuledLines::MarkTies(LineCollator& collator, const Tuning& tuning) {
-    CatchingOutOfMemory([&] { MarkTiesOnCores(collator, tuning); });
+    try {
+        MarkTiesOnCores(collator, tuning);
+    } catch (const std::bad_alloc&) {
+        tied_.clear();  // unmarked: the walk compares
+    } catch (const EOutOfResources&) {
+        tied_.clear();  // no collator for a thread: as above
+    }
 }
 
 void RuledLines::MarkTiesOnCores(LineCollator& collator, const Tuning& tuning) {
@@ -326,7 +333,8 @@ void RuledLines::GatherOccurrences(const Tuning& tuning) {
         (foldedStart_.capacity() + start_.capacity() + length_.capacity()) * sizeof(uint64_t) +
         groups_.size() * sizeof(std::pair<uint64_t, size_t>);
     if (GatheredLines::BytesFor(groups_.size(), bytes) > freed) return;
-    CatchingOutOfMemory([&] {
+    // Where memory runs out the occurrences stay where they stand: first_ still finds them.
+    try {
         UninitializedLargeVector<uint64_t>().swap(foldedStart_);
         UninitializedLargeVector<uint64_t>().swap(start_);
         UninitializedLargeVector<uint64_t>().swap(length_);
@@ -334,7 +342,9 @@ void RuledLines::GatherOccurrences(const Tuning& tuning) {
             groups_.size(),
             [this](size_t k) { return text_.substr(firsts_[k].start, firsts_[k].length); },
             groups_.size() >= tuning.parallelSortLines);
-    });
+    } catch (const std::bad_alloc&) {
+        gathered_.reset();
+    }
 }
 
 LineGroup RuledLines::operator[](size_t k) const {

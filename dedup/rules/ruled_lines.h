@@ -52,14 +52,15 @@ public:
 
     // Once sorted in line order, tells each group from the one before it by the collation,
     // on the machine's cores (NeighbourOf), so that whoever walks the groups need not
-    // compare them one after another on one thread. Throws EOutOfResources.
+    // compare them one after another on one thread. Where memory runs out, marks nothing.
     void MarkTies(LineCollator& collator, const Tuning& tuning);
 
     // Once sorted in line order, when lines have comparison texts of their own: copies the
     // occurrences that stand for the groups one after another in the groups' order, on
     // the machine's cores, so that whoever writes them reads them in order instead of from
     // all over the text. Only where the copy takes no more memory than the tables that the
-    // groups no longer need give back: else they are left where they stand.
+    // groups no longer need give back: else, or where memory runs out, they are left where
+    // they stand.
     void GatherOccurrences(const Tuning& tuning);
 
     size_t size() const { return groups_.size(); }
