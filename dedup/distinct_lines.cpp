@@ -5,7 +5,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "dedup/exceptions.h"
 #include "dedup/line_hash.h"
@@ -261,9 +260,8 @@ void CountShare(std::string_view text, LineTable& table,
 // hashed on a thread of its own, then each share counts the lines whose hash falls in it
 // into a table of its own, so that no two threads write one place.
 uint64_t CountingShares() {
-    constexpr unsigned kMostShares = 16;
     // One core left to the rank table, built meanwhile on a thread of its own.
-    return std::clamp(std::thread::hardware_concurrency() - 1, 2u, kMostShares);
+    return std::clamp<size_t>(Cores() - 1, 2, 16);
 }
 
 // Counts text, which holds no NUL, into one table a share: the lines of each part are

@@ -1,9 +1,6 @@
 #include "dedup/gathered_lines.h"
 
-#include <algorithm>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 #include "dedup/parallel_tasks.h"
 
@@ -16,21 +13,16 @@ GatheredLines::GatheredLines(size_t count, const std::function<std::string_view(
     for (size_t k = 0; k < count; ++k) at_[k + 1] = at_[k] + line(k).size();
     bytes_.resize(at_[count] + 1);  // never without memory, even when every line is empty
     // Many shares, so that threads that meet longer lines do not hold the rest up.
-    const size_t shares = parallel ? 4 * std::max(1u, std::thread::hardware_concurrency()) : 1;
     constexpr size_t kAhead = 16;  // the lines lie scattered over their text
-    std::vector<std::function<void()>> tasks;
-    for (size_t s = 0; s < shares; ++s) {
-        const size_t begin = count * s / shares, end = count * (s + 1) / shares;
-        if (begin == end) continue;
-        tasks.push_back([this, &line, begin, end] {
-            for (size_t k = begin; k < end; ++k) {
-                if (k + kAhead < end) __builtin_prefetch(line(k + kAhead).data());
-                const std::string_view from = line(k);
-                if (!from.empty()) std::memcpy(bytes_.data() + at_[k], from.data(), from.size());
-            }
-        });
-    }
-    RunTasks(tasks, parallel);
+    RunOverRanges(count, parallel ? 4 * Cores() : 1, parallel,
+                  [&](size_t, size_t begin, size_t end) {
+                      for (size_t k = begin; k < end; ++k) {
+                          if (k + kAhead < end) __builtin_prefetch(line(k + kAhead).data());
+                          const std::string_view from = line(k);
+                          if (!from.empty())
+                              std::memcpy(bytes_.data() + at_[k], from.data(), from.size());
+                      }
+                  });
 }
 
 }  // namespace dedup

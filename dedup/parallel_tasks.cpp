@@ -24,7 +24,7 @@ size_t RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel) 
             }
         }
     };
-    const size_t cores = parallel ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    const size_t cores = parallel ? Cores() : 1;
     const size_t helpers = std::min<size_t>(cores, tasks.size()) - 1;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) {
@@ -38,6 +38,20 @@ size_t RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel) 
     for (std::thread& thread : threads) thread.join();
     if (failure) std::rethrow_exception(failure);
     return threads.size() + 1;
+}
+
+size_t Cores() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void RunOverRanges(size_t count, size_t shares, bool parallel,
+                   const std::function<void(size_t share, size_t begin, size_t end)>& work) {
+    std::vector<std::function<void()>> tasks;
+    for (size_t s = 0; s < shares; ++s) {
+        const size_t begin = count * s / shares, end = count * (s + 1) / shares;
+        if (begin != end) tasks.push_back([&work, s, begin, end] { work(s, begin, end); });
+    }
+    RunTasks(tasks, parallel);
 }
 
 }  // namespace dedup

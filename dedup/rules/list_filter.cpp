@@ -1,7 +1,6 @@
 #include "dedup/rules/list_filter.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "dedup/parallel_tasks.h"
 
@@ -114,27 +113,21 @@ std::vector<uint8_t> ListFilter::HeldBack(size_t count,
                                           bool parallel) {
     MakeReady();
     std::vector<uint8_t> held(count);
-    // Shares of many texts, each walked with the sets' places asked for a few texts ahead:
-    // the texts lie scattered over the input and the sets over their memory.
-    const size_t shares = parallel ? 4 * std::max(1u, std::thread::hardware_concurrency()) : 1;
+    // Many shares, each walked with the sets' places asked for a few texts ahead: the texts
+    // lie scattered over the input and the sets over their memory.
     constexpr size_t kAhead = 8;
-    std::vector<std::function<void()>> tasks;
-    for (size_t s = 0; s < shares; ++s) {
-        const size_t begin = count * s / shares, end = count * (s + 1) / shares;
-        if (begin == end) continue;
-        tasks.push_back([this, &held, &text, begin, end] {
-            for (size_t k = begin; k < end; ++k) {
-                if (k + kAhead < end) {
-                    const std::string_view ahead = text(k + kAhead);
-                    for (const auto& list : except_) list->Prefetch(ahead);
-                    for (const auto& list : alsoIn_) list->Prefetch(ahead);
-                }
-                const std::string_view line = text(k);
-                held[k] = !line.empty() && !PassesByBytes(line);
-            }
-        });
-    }
-    RunTasks(tasks, parallel);
+    RunOverRanges(count, parallel ? 4 * Cores() : 1, parallel,
+                  [&](size_t, size_t begin, size_t end) {
+                      for (size_t k = begin; k < end; ++k) {
+                          if (k + kAhead < end) {
+                              const std::string_view ahead = text(k + kAhead);
+                              for (const auto& list : except_) list->Prefetch(ahead);
+                              for (const auto& list : alsoIn_) list->Prefetch(ahead);
+                          }
+                          const std::string_view line = text(k);
+                          held[k] = !line.empty() && !PassesByBytes(line);
+                      }
+                  });
     return held;
 }
 

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "dedup/collation/byte_order.h"
 #include "dedup/exceptions.h"
@@ -110,29 +109,24 @@ void RuledLines::MarkTiesOnCores(LineCollator& collator, const Tuning& tuning) {
     const std::string_view text = Counted();
     const size_t groups = groups_.size();
     tied_.assign(groups, 0);
+    if (groups < 2) return;
     const bool parallel = groups >= tuning.parallelSortLines;
-    const size_t shares = parallel ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-    // One collator a thread: a collator is never shared.
-    std::vector<std::unique_ptr<LineCollator>> collators;
-    std::vector<std::function<void()>> tasks;
-    for (size_t s = 0; s < shares; ++s) {
-        const size_t begin = std::max<size_t>(1, groups * s / shares);
-        const size_t end = groups * (s + 1) / shares;
-        if (begin >= end) continue;
-        LineCollator& own = tasks.empty() ? collator : *collators.emplace_back(collator.Clone());
-        tasks.push_back([this, text, begin, end, &own] {
-            CollationCompare compare(own);
-            constexpr size_t kAhead = 16;  // the texts lie scattered over their copy
-            for (size_t k = begin; k < end; ++k) {
-                if (k + kAhead < end) __builtin_prefetch(text.data() + groups_[k + kAhead].offset);
-                const DistinctLine& before = groups_[k - 1];
-                const DistinctLine& group = groups_[k];
-                tied_[k] = compare(before.In(text), before.ascii != 0, group.In(text),
-                                   group.ascii != 0) == 0;
-            }
-        });
-    }
-    RunTasks(tasks, parallel);
+    const size_t shares = parallel ? Cores() : 1;
+    // One collator a share: a collator is never shared.
+    std::vector<std::unique_ptr<LineCollator>> clones;
+    for (size_t s = 1; s < shares; ++s) clones.push_back(collator.Clone());
+    // Each group but the first, beside the one before it.
+    RunOverRanges(groups - 1, shares, parallel, [&](size_t share, size_t begin, size_t end) {
+        CollationCompare compare(share == 0 ? collator : *clones[share - 1]);
+        constexpr size_t kAhead = 16;  // the texts lie scattered over their copy
+        for (size_t k = begin + 1; k <= end; ++k) {
+            if (k + kAhead <= end) __builtin_prefetch(text.data() + groups_[k + kAhead].offset);
+            const DistinctLine& before = groups_[k - 1];
+            const DistinctLine& group = groups_[k];
+            tied_[k] =
+                compare(before.In(text), before.ascii != 0, group.In(text), group.ascii != 0) == 0;
+        }
+    });
 }
 
 void RuledLines::FindFirsts(bool parallel) {
@@ -144,9 +138,7 @@ void RuledLines::FindFirsts(bool parallel) {
     const size_t groups = groups_.size(), lines = foldedStart_.size();
     firsts_.resize(groups);
     if (groups == 0) return;
-    const size_t ranges =
-        parallel ? std::min(lines, size_t{4} * std::max(1u, std::thread::hardware_concurrency()))
-                 : 1;
+    const size_t ranges = parallel ? std::min(lines, 4 * Cores()) : 1;
     // Range r holds the offsets from that of line lines * r / ranges on; folded texts end
     // in an LF, so the lines' offsets rise strictly.
     std::vector<uint64_t> bounds(ranges);
@@ -157,14 +149,9 @@ void RuledLines::FindFirsts(bool parallel) {
     };
     const size_t shares = ranges;
     std::vector<size_t> at(shares * ranges, 0);  // share s's place for range r: s * ranges + r
-    std::vector<std::function<void()>> tasks;
-    for (size_t s = 0; s < shares; ++s) {
-        tasks.push_back([&, s] {
-            for (size_t k = groups * s / shares; k < groups * (s + 1) / shares; ++k)
-                ++at[s * ranges + rangeOf(groups_[k].offset)];
-        });
-    }
-    RunTasks(tasks, parallel);
+    RunOverRanges(groups, shares, parallel, [&](size_t s, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) ++at[s * ranges + rangeOf(groups_[k].offset)];
+    });
     std::vector<size_t> rangeStart(ranges + 1);
     size_t next = 0;
     for (size_t r = 0; r < ranges; ++r) {
@@ -178,17 +165,13 @@ void RuledLines::FindFirsts(bool parallel) {
     rangeStart[ranges] = next;
     // In memory taken as the sort's arrays are: the count's freed tables serve again.
     UninitializedLargeVector<Placed> byOffset(groups);
-    tasks.clear();
-    for (size_t s = 0; s < shares; ++s) {
-        tasks.push_back([&, s] {
-            for (size_t k = groups * s / shares; k < groups * (s + 1) / shares; ++k) {
-                const uint64_t offset = groups_[k].offset;
-                byOffset[at[s * ranges + rangeOf(offset)]++] = {offset, k};
-            }
-        });
-    }
-    RunTasks(tasks, parallel);
-    tasks.clear();
+    RunOverRanges(groups, shares, parallel, [&](size_t s, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const uint64_t offset = groups_[k].offset;
+            byOffset[at[s * ranges + rangeOf(offset)]++] = {offset, k};
+        }
+    });
+    std::vector<std::function<void()>> tasks;
     for (size_t r = 0; r < ranges; ++r) {
         tasks.push_back([&, r] {
             const auto first = byOffset.begin() + static_cast<ptrdiff_t>(rangeStart[r]);
@@ -210,8 +193,7 @@ namespace {
 // How many threads fold a large text: past some, the reading of the text costs more than
 // the shares gain.
 size_t FoldingShares() {
-    constexpr unsigned kMostShares = 16;
-    return std::clamp(std::thread::hardware_concurrency(), 2u, kMostShares);
+    return std::clamp<size_t>(Cores(), 2, 16);
 }
 
 }  // namespace
@@ -333,7 +315,7 @@ void RuledLines::GatherOccurrences(const Tuning& tuning) {
         (foldedStart_.capacity() + start_.capacity() + length_.capacity()) * sizeof(uint64_t) +
         groups_.size() * sizeof(std::pair<uint64_t, size_t>);
     if (GatheredLines::BytesFor(groups_.size(), bytes) > freed) return;
-    // Where memory runs out the occurrences stay where they stand: first_ still finds them.
+    // Where memory runs out the occurrences stay where they stand: firsts_ still finds them.
     try {
         UninitializedLargeVector<uint64_t>().swap(foldedStart_);
         UninitializedLargeVector<uint64_t>().swap(start_);

@@ -42,5 +42,29 @@ TEST(RunTasks, RunsEveryTaskOnceAndRethrowsTheFirstFailure) {
     }
 }
 
+// Every index in exactly one range, the ranges in share order, none empty: with fewer
+// indices than shares too, and none at all.
+TEST(RunOverRanges, CoversEveryIndexOnceInOrder) {
+    for (const size_t count : {size_t{0}, size_t{3}, size_t{1000}}) {
+        for (const bool parallel : {true, false}) {
+            std::vector<std::atomic<int>> seen(count);
+            std::vector<std::pair<size_t, size_t>> ranges(8, {0, 0});
+            RunOverRanges(count, 8, parallel, [&](size_t share, size_t begin, size_t end) {
+                EXPECT_LT(begin, end);
+                ranges[share] = {begin, end};
+                for (size_t k = begin; k < end; ++k) ++seen[k];
+            });
+            for (size_t k = 0; k < count; ++k) EXPECT_EQ(seen[k].load(), 1) << k;
+            size_t next = 0;
+            for (const auto& [begin, end] : ranges) {
+                if (begin == end) continue;
+                EXPECT_EQ(begin, next);
+                next = end;
+            }
+            EXPECT_EQ(next, count);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dedup
