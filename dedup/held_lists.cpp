@@ -246,16 +246,14 @@ HeldLists::HeldLists(const PassOptions& options, LineCollator& collator,
                     RuledLinesBytes(text.size(), lines, options.tuning, reading != nullptr);
                 if (bytes <= room) {
                     memoryHeld_ += static_cast<uint64_t>(bytes);
+                    const auto hold = [&](auto list) {
+                        sorting_->Add(*list);
+                        add(std::move(list));
+                    };
                     if (bySet) {
-                        auto list =
-                            std::make_unique<TextsInSet>(std::move(*buffer), lines, *sorting_);
-                        sorting_->Add(*list);
-                        add(std::move(list));
+                        hold(std::make_unique<TextsInSet>(std::move(*buffer), lines, *sorting_));
                     } else {
-                        auto list =
-                            std::make_unique<TextsInMemory>(std::move(*buffer), lines, *sorting_);
-                        sorting_->Add(*list);
-                        add(std::move(list));
+                        hold(std::make_unique<TextsInMemory>(std::move(*buffer), lines, *sorting_));
                     }
                     return;
                 }
