@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dedup/line_hash.h"
 #include "dedup/parallel_tasks.h"
 
 namespace dedup {
@@ -21,8 +22,8 @@ public:
         return *set_;
     }
     // Once Set has been asked for.
-    bool SetHolds(std::string_view text) const { return set_->Holds(text); }
-    void Prefetch(std::string_view text) const { set_->Prefetch(text); }
+    bool SetHolds(std::string_view text, uint64_t hash) const { return set_->Holds(text, hash); }
+    void Prefetch(uint64_t hash) const { set_->Prefetch(hash); }
 
     bool HasClass() const { return !ends_.empty(); }
     std::string_view Front() const { return std::string_view(bytes_).substr(0, ends_.front()); }
@@ -98,12 +99,12 @@ void ListFilter::MakeReady() {
     for (const auto& list : alsoIn_) list->Set();
 }
 
-bool ListFilter::PassesByBytes(std::string_view text) const {
+bool ListFilter::PassesByBytes(std::string_view text, uint64_t hash) const {
     for (const auto& list : except_) {
-        if (list->SetHolds(text)) return false;
+        if (list->SetHolds(text, hash)) return false;
     }
     for (const auto& list : alsoIn_) {
-        if (!list->SetHolds(text)) return false;
+        if (!list->SetHolds(text, hash)) return false;
     }
     return true;
 }
@@ -113,19 +114,25 @@ std::vector<uint8_t> ListFilter::HeldBack(size_t count,
                                           bool parallel) {
     MakeReady();
     std::vector<uint8_t> held(count);
-    // Many shares, each walked with the sets' places asked for a few texts ahead: the texts
-    // lie scattered over the input and the sets over their memory.
+    // Many shares, each walked with the sets' places asked for a few texts ahead (each text
+    // hashed once, kAhead texts before it is looked up): the texts lie scattered over the
+    // input and the sets over their memory.
     constexpr size_t kAhead = 8;
     RunOverRanges(count, parallel ? 4 * Cores() : 1, parallel,
                   [&](size_t, size_t begin, size_t end) {
+                      uint64_t hashes[kAhead];
+                      const auto hashAhead = [&](size_t k) {
+                          const uint64_t hash = HashLine(text(k));
+                          for (const auto& list : except_) list->Prefetch(hash);
+                          for (const auto& list : alsoIn_) list->Prefetch(hash);
+                          hashes[k % kAhead] = hash;
+                      };
+                      for (size_t k = begin; k < std::min(end, begin + kAhead); ++k) hashAhead(k);
                       for (size_t k = begin; k < end; ++k) {
-                          if (k + kAhead < end) {
-                              const std::string_view ahead = text(k + kAhead);
-                              for (const auto& list : except_) list->Prefetch(ahead);
-                              for (const auto& list : alsoIn_) list->Prefetch(ahead);
-                          }
+                          const uint64_t hash = hashes[k % kAhead];
+                          if (k + kAhead < end) hashAhead(k + kAhead);
                           const std::string_view line = text(k);
-                          held[k] = !line.empty() && !PassesByBytes(line);
+                          held[k] = !line.empty() && !PassesByBytes(line, hash);
                       }
                   });
     return held;

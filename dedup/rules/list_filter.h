@@ -68,8 +68,9 @@ public:
     // Waits until every list's set is made; throws what the making of one threw. Before
     // PassesByBytes, on the thread that owns the filter.
     void MakeReady();
-    // Passes, for a filter InAnyOrder and made ready: from any thread, any number at once.
-    bool PassesByBytes(std::string_view text) const;
+    // Passes, for a filter InAnyOrder and made ready, of a text whose HashLine is known:
+    // from any thread, any number at once.
+    bool PassesByBytes(std::string_view text, uint64_t hash) const;
     // For a filter InAnyOrder: of each of count texts (text(k), which any thread may call),
     // whether it is held back, found on the machine's cores where parallel; the empty
     // text is never held back. Makes the filter ready first.

@@ -4,8 +4,6 @@
 #include <bit>
 #include <new>
 
-#include "dedup/line_hash.h"
-
 namespace dedup {
 
 TextSet::TextSet(size_t count, std::function<std::string_view(size_t)> text)
@@ -23,8 +21,7 @@ TextSet::TextSet(size_t count, std::function<std::string_view(size_t)> text)
     }
 }
 
-bool TextSet::Holds(std::string_view text) const {
-    const uint64_t hash = HashLine(text);
+bool TextSet::Holds(std::string_view text, uint64_t hash) const {
     const uint64_t tag = hash >> 32;
     for (size_t at = Home(hash); slots_[at] != 0; at = (at + 1) & mask_) {
         const uint64_t slot = slots_[at];
@@ -32,10 +29,6 @@ bool TextSet::Holds(std::string_view text) const {
             return true;
     }
     return false;
-}
-
-void TextSet::Prefetch(std::string_view text) const {
-    __builtin_prefetch(&slots_[Home(HashLine(text))]);
 }
 
 }  // namespace dedup

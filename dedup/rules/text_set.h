@@ -8,6 +8,7 @@
 #include <functional>
 #include <string_view>
 
+#include "dedup/line_hash.h"
 #include "dedup/memory/large_allocation.h"
 
 namespace dedup {
@@ -19,9 +20,11 @@ public:
     TextSet(size_t count, std::function<std::string_view(size_t)> text);
 
     // Whether the set holds these bytes. Changes nothing: any thread may ask at once.
-    bool Holds(std::string_view text) const;
-    // Asks the cache for the place where text would stand, ahead of Holds.
-    void Prefetch(std::string_view text) const;
+    bool Holds(std::string_view text) const { return Holds(text, HashLine(text)); }
+    // The same, for a text whose HashLine is known.
+    bool Holds(std::string_view text, uint64_t hash) const;
+    // Asks the cache for the place where a text of this HashLine would stand, ahead of Holds.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
 
 private:
     // A slot: the hash's high half beside the text's number plus one (0: empty).
