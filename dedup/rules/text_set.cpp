@@ -4,6 +4,8 @@
 #include <bit>
 #include <new>
 
+#include "dedup/line_hash.h"
+
 namespace dedup {
 
 TextSet::TextSet(size_t count, std::function<std::string_view(size_t)> text)
@@ -19,6 +21,10 @@ TextSet::TextSet(size_t count, std::function<std::string_view(size_t)> text)
         while (slots_[at] != 0) at = (at + 1) & mask_;
         slots_[at] = Slot(hash, k);
     }
+}
+
+bool TextSet::Holds(std::string_view text) const {
+    return Holds(text, HashLine(text));
 }
 
 bool TextSet::Holds(std::string_view text, uint64_t hash) const {

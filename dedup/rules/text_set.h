@@ -8,7 +8,6 @@
 #include <functional>
 #include <string_view>
 
-#include "dedup/line_hash.h"
 #include "dedup/memory/large_allocation.h"
 
 namespace dedup {
@@ -20,7 +19,7 @@ public:
     TextSet(size_t count, std::function<std::string_view(size_t)> text);
 
     // Whether the set holds these bytes. Changes nothing: any thread may ask at once.
-    bool Holds(std::string_view text) const { return Holds(text, HashLine(text)); }
+    bool Holds(std::string_view text) const;
     // The same, for a text whose HashLine is known.
     bool Holds(std::string_view text, uint64_t hash) const;
     // Asks the cache for the place where a text of this HashLine would stand, ahead of Holds.
