@@ -24,6 +24,13 @@ fail() {
     failures=$((failures + 1))
 }
 
+# wine's loader now and then loses its connection to the wine server before the program
+# starts ("wine client error:0: recvmsg: Connection reset by peer"): nothing of the
+# program ran, no file was touched, so the run is made once more.
+wine_lost_its_server() {
+    [ -n "$windows" ] && grep -q '^wine client error:' "$work/stderr"
+}
+
 kept=$'apple\nfig\npear\nplum\n'
 dropped=$'fig\nplum\n'
 try="Try 'nembrel-cli --help' for more information."
@@ -47,8 +54,12 @@ row() {
     shift 4
     row=$((row + 1))
     fresh "row$row"
-    local actual=0
-    (cd "$dir" && "${program[@]}" "$@" < /dev/null > "$work/stdout" 2> "$work/stderr") || actual=$?
+    local actual attempt
+    for attempt in 1 2; do
+        actual=0
+        (cd "$dir" && "${program[@]}" "$@" < /dev/null > "$work/stdout" 2> "$work/stderr") || actual=$?
+        wine_lost_its_server || break
+    done
     local what="nembrel-cli $*"
     [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
     local said
@@ -165,13 +176,18 @@ stream() {
     local what="nembrel-cli $* (row $row${closing:+, closed: $closing})" actual=0
     # shellcheck disable=SC2059
     printf "${input#<}" > "$work/stdin"
-    if [[ $input == "<"* ]]; then
-        (cd "$dir" && run_closing "$@" < "$work/stdin" > "$work/stdout" 2> "$work/stderr") ||
-            actual=$?
-    else
-        cat "$work/stdin" | (cd "$dir" && run_closing "$@" > "$work/stdout" 2> "$work/stderr") ||
-            actual=$?
-    fi
+    local attempt
+    for attempt in 1 2; do
+        actual=0
+        if [[ $input == "<"* ]]; then
+            (cd "$dir" && run_closing "$@" < "$work/stdin" > "$work/stdout" 2> "$work/stderr") ||
+                actual=$?
+        else
+            cat "$work/stdin" | (cd "$dir" && run_closing "$@" > "$work/stdout" 2> "$work/stderr") ||
+                actual=$?
+        fi
+        wine_lost_its_server || break
+    done
     closing=""
     [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
     local said
