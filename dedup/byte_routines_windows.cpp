@@ -1,0 +1,25 @@
+// The C runtime's memchr, memcmp and memcpy for the Windows programs (byte_routines.h says
+// why): defined here, in the library every program links, they are what the linker binds
+// each call of the program to, the standard library's included, before msvcrt.dll's.
+// No header of the runtime's is read here: it declares these three itself.
+
+#include <cstddef>
+
+#include "dedup/byte_routines.h"
+
+extern "C" {
+
+void* memchr(const void* bytes, int value, size_t size) {
+    return const_cast<void*>(dedup::FindByte(bytes, value, size));
+}
+
+int memcmp(const void* a, const void* b, size_t size) {
+    return dedup::CompareBytes(a, b, size);
+}
+
+void* memcpy(void* to, const void* from, size_t size) {
+    dedup::CopyBytes(to, from, size);
+    return to;
+}
+
+}  // extern "C"
