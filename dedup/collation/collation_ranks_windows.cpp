@@ -20,8 +20,10 @@ using Element = CollationRanks::Weights;
 constexpr char kSectionEnd = '\x01';
 // The least diacritic weight: that of a letter without accents, left out at a key's end.
 constexpr uint32_t kMinimalDiacritic = 0x02;
-// The pieces of the string of every pair whose keys are checked whole.
-constexpr size_t kPiece = 256;
+// The pieces of the string of every pair whose keys are checked whole. Short ones: the
+// system's key of a longer text costs more than its length says (under wine, with every
+// core at it, the pieces of 256 characters took seven times what pieces of 64 take).
+constexpr size_t kPiece = 64;
 
 uint32_t ByteOf(char c) {
     return static_cast<unsigned char>(c);

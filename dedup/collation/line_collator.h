@@ -74,8 +74,9 @@ public:
 
     // The characters whose lines may be ordered without sort keys (see CollationRanks), or
     // null when the locale or the platform allows none. Built on first use, once per locale and
-    // process (it costs some ten thousand sort keys); afterwards shared by the clones. When the
-    // ASCII fast path holds, the ranks cover every ASCII character a line can hold.
+    // process (it costs the sort keys of every pair of characters); afterwards shared by the
+    // clones. When the ASCII fast path holds, the ranks cover every ASCII character a line can
+    // hold.
     const CollationRanks* Ranks();
 
 private:
