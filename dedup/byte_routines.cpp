@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -107,6 +108,29 @@ int CompareBytes(const void* a, const void* b, size_t size) {
         if (x[at] != y[at]) return x[at] < y[at] ? -1 : 1;
     }
     return 0;
+}
+
+size_t CountByte(const void* bytes, int value, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    const auto byte = static_cast<unsigned char>(value);
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+    const __m128i zero = _mm_setzero_si128();
+    // Each byte lane counts its matches (an equal byte compares as -1) for up to 255 blocks,
+    // then the lanes are summed.
+    constexpr size_t kBlocksPerSum = 255;
+    size_t count = 0;
+    size_t at = 0;
+    while (at + kBlock <= size) {
+        __m128i lanes = zero;
+        const size_t blocks = std::min((size - at) / kBlock, kBlocksPerSum);
+        for (size_t k = 0; k < blocks; ++k, at += kBlock)
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(Load(p + at), wanted));
+        const __m128i sums = _mm_sad_epu8(lanes, zero);  // one sum in each half
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    }
+    for (; at < size; ++at) count += p[at] == byte;
+    return count;
 }
 
 void CopyBytes(void* to, const void* from, size_t size) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dedup/byte_routines.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -48,16 +50,8 @@ inline size_t FindLineBreak(const char* text, size_t from, size_t size) {
 // How many lines text holds at most, for sizing tables: its line feeds, or when it has none
 // its carriage returns, plus one (lone CRs in a file with LFs make it an undercount).
 inline size_t EstimateLineCount(std::string_view text) {
-    auto count = [text](char byte) {
-        size_t n = 0;
-        const char* end = text.data() + text.size();
-        for (const char* p = text.data();
-             (p = static_cast<const char*>(std::memchr(p, byte, end - p))); ++p)
-            ++n;
-        return n;
-    };
-    const size_t feeds = count('\n');
-    return (feeds != 0 ? feeds : count('\r')) + 1;
+    const size_t feeds = CountByte(text.data(), '\n', text.size());
+    return (feeds != 0 ? feeds : CountByte(text.data(), '\r', text.size())) + 1;
 }
 
 // Where the next line starts after a line that ends at end (a CR, an LF, or size): one CR

@@ -1,7 +1,7 @@
 // The byte routines agree with a byte-at-a-time reading of what memchr, memcmp and memcpy
-// do, at every length up to a few blocks and every start within a block: the byte found
-// or the difference in each place, in the head, the blocks and the overlapping last block;
-// bytes above 0x7f ordered as unsigned; nothing written beside a copy.
+// do, and count a byte as a loop over the bytes would, at every length up to a few blocks and every
+// start within a block: the byte found or the difference in each place, in the head, the blocks and
+// the overlapping last block; bytes above 0x7f ordered as unsigned; nothing written beside a copy.
 
 #include "dedup/byte_routines.h"
 
@@ -67,6 +67,28 @@ TEST(ByteRoutinesTest, CompareBytesOrdersByTheFirstDifferenceUnsigned) {
                 EXPECT_LT(CompareBytes(low.data() + start, high.data() + start, length), 0)
                     << start << " " << length << " " << at;
             }
+        }
+    }
+}
+
+TEST(ByteRoutinesTest, CountByteCountsWithinOnly) {
+    for (const size_t start : {0, 1, 15}) {
+        // Beyond 255 blocks too, where the lanes' counts are summed and start again.
+        std::vector<size_t> lengths = Lengths();
+        lengths.push_back(255 * 16 + 17);
+        lengths.push_back(10000);
+        for (const size_t length : lengths) {
+            std::vector<unsigned char> bytes(start + length + 16, '\n');  // \n beside too
+            size_t expected = length;
+            EXPECT_EQ(CountByte(bytes.data() + start, '\n', length), expected)
+                << start << " " << length;
+            expected = 0;
+            for (size_t k = 0; k < length; ++k) {
+                bytes[start + k] = k % 3 == 1 ? 0x85 : 'a';
+                expected += k % 3 == 1;
+            }
+            EXPECT_EQ(CountByte(bytes.data() + start, static_cast<char>(0x85), length), expected)
+                << start << " " << length;
         }
     }
 }
