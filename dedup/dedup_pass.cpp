@@ -192,6 +192,9 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
             heldBack.clear();
         }
     }
+    // What the count and the sort left, and the copy did not take, goes back: the write
+    // takes no large block.
+    ReleaseFreedLarge();
     pass.meter.BeginPhase(1.0, pass.result.lines);
     WritePlain(text, sorted, pass.rules.lists, heldBack, gathered ? &*gathered : nullptr,
                pass.meter, pass.kept);
@@ -215,6 +218,7 @@ void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
         groups.GatherOccurrences(pass.tuning);
     }
     for (size_t k = 0; k < groups.size(); ++k) pass.result.lines += groups.Count(k);
+    ReleaseFreedLarge();  // as the plain pass does before its write
     pass.meter.BeginPhase(1.0, pass.result.lines);
     WriteGroups(groups, pass.rules.ByPosition(), pass.meter, chain);
     // While the groups' views hold: the chain may keep some until its end.

@@ -7,11 +7,14 @@
 namespace dedup {
 
 GatheredLines::GatheredLines(size_t count, const std::function<std::string_view(size_t)>& line,
-                             bool parallel)
-    : at_(count + 1) {
+                             bool parallel) {
+    uint64_t bytes = 0;
+    for (size_t k = 0; k < count; ++k) bytes += line(k).size();
+    block_.resize(BytesFor(count, bytes) / sizeof(uint64_t));
+    at_ = block_.data();
+    bytes_ = reinterpret_cast<char*>(at_ + count + 1);
     at_[0] = 0;
     for (size_t k = 0; k < count; ++k) at_[k + 1] = at_[k] + line(k).size();
-    bytes_.resize(at_[count] + 1);  // never without memory, even when every line is empty
     // Many shares, so that threads that meet longer lines do not hold the rest up.
     constexpr size_t kAhead = 16;  // the lines lie scattered over their text
     RunOverRanges(count, parallel ? 4 * Cores() : 1, parallel,
@@ -19,8 +22,7 @@ GatheredLines::GatheredLines(size_t count, const std::function<std::string_view(
                       for (size_t k = begin; k < end; ++k) {
                           if (k + kAhead < end) __builtin_prefetch(line(k + kAhead).data());
                           const std::string_view from = line(k);
-                          if (!from.empty())
-                              std::memcpy(bytes_.data() + at_[k], from.data(), from.size());
+                          if (!from.empty()) std::memcpy(bytes_ + at_[k], from.data(), from.size());
                       }
                   });
 }

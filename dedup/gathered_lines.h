@@ -18,21 +18,27 @@ public:
     // take, valid while this runs), in shares on the cores where parallel. Throws
     // std::bad_alloc when memory runs out.
     GatheredLines(size_t count, const std::function<std::string_view(size_t)>& line, bool parallel);
+    GatheredLines(GatheredLines&&) = default;  // the block stays where it is
+    GatheredLines& operator=(GatheredLines&&) = default;
 
     // What the copy of lines of these bytes in all takes.
     static uint64_t BytesFor(size_t count, uint64_t bytes) {
-        return bytes + (count + 1) * sizeof(uint64_t);
+        // The starts and the end, then the bytes and one more, in whole starts.
+        return (count + 1 + (bytes + sizeof(uint64_t)) / sizeof(uint64_t)) * sizeof(uint64_t);
     }
 
     std::string_view operator[](size_t k) const {
-        return {bytes_.data() + at_[k], static_cast<size_t>(at_[k + 1] - at_[k])};
+        return {bytes_ + at_[k], static_cast<size_t>(at_[k + 1] - at_[k])};
     }
     // Asks the cache for the k-th line ahead of its use.
-    void Prefetch(size_t k) const { __builtin_prefetch(bytes_.data() + at_[k]); }
+    void Prefetch(size_t k) const { __builtin_prefetch(bytes_ + at_[k]); }
 
 private:
-    UninitializedLargeVector<uint64_t> at_;  // where each line starts in bytes_, and the end
-    UninitializedLargeVector<char> bytes_;
+    // One block, so that it may take the sort's freed array whole: where each line starts
+    // in bytes_, and the end; then the lines' bytes.
+    UninitializedLargeVector<uint64_t> block_;
+    uint64_t* at_ = nullptr;
+    char* bytes_ = nullptr;
 };
 
 }  // namespace dedup

@@ -637,12 +637,8 @@ private:
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
                                 LineCollator& collator, const WorkTick& tick,
                                 uint64_t parallelLines) {
-    DistinctLines sorted = CatchingOutOfMemory(
+    return CatchingOutOfMemory(
         [&] { return LineSorter(text, collator, tick, lines.size(), parallelLines).Sort(lines); });
-    // What the sort freed goes back now: what comes next (the write, a run's merge) takes
-    // no large block that could reuse it.
-    ReleaseFreedLarge();
-    return sorted;
 }
 
 }  // namespace dedup

@@ -19,7 +19,8 @@ namespace dedup {
 // threads every few milliseconds of work with bytes of text, in proportion to the work
 // done, adding up to text.size() by the time it returns. Throws EOutOfResources "Unable
 // to insert a line" when memory runs out, and what tick throws (EAbort), having freed
-// what it held. Fewer than parallelLines lines are sorted on this thread alone.
+// what it held; the large blocks it freed are kept for what comes next (FreeLarge). Fewer
+// than parallelLines lines are sorted on this thread alone.
 DistinctLines SortDistinctLines(std::string_view text, DistinctLines&& lines,
                                 LineCollator& collator, const WorkTick& tick = {},
                                 uint64_t parallelLines = Tuning{}.parallelSortLines);

@@ -6,6 +6,7 @@
 #include "dedup/collation/line_collator.h"
 #include "dedup/exceptions.h"
 #include "dedup/line_sorter.h"
+#include "dedup/memory/large_allocation.h"
 
 namespace dedup {
 
@@ -25,6 +26,7 @@ void SortedLineList::LoadFromFile(const std::string& path, std::string_view loca
         LineCollator collator(localeName);
         DistinctLines distinct = CountDistinctLines(buffer.Text());
         DistinctLines sorted = SortDistinctLines(buffer.Text(), std::move(distinct), collator);
+        ReleaseFreedLarge();  // nothing more is taken for the list
         uint64_t count = 0;
         for (const DistinctLine& line : sorted) count += line.count;
         buffer_ = std::move(buffer);
