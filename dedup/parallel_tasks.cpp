@@ -4,8 +4,9 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
+
+#include "dedup/helper_threads.h"
 
 namespace dedup {
 
@@ -26,18 +27,9 @@ size_t RunTasks(const std::vector<std::function<void()>>& tasks, bool parallel) 
     };
     const size_t cores = parallel ? Cores() : 1;
     const size_t helpers = std::min<size_t>(cores, tasks.size()) - 1;
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads: the others take up the work
-        }
-    }
-    work();
-    for (std::thread& thread : threads) thread.join();
+    const size_t ran = RunOnHelpersAndHere(helpers, work) + 1;
     if (failure) std::rethrow_exception(failure);
-    return threads.size() + 1;
+    return ran;
 }
 
 size_t Cores() {

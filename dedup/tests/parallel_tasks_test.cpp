@@ -42,6 +42,29 @@ TEST(RunTasks, RunsEveryTaskOnceAndRethrowsTheFirstFailure) {
     }
 }
 
+// The helper threads serve calls from several threads at once and calls made from within
+// a task (the pass sorts a list on a thread of its own while it counts its input on the
+// cores, and the rank table is built beside both): each call's tasks all run, once.
+TEST(RunTasks, CallsAtOnceAndWithinTasksEachRunAllTheirTasks) {
+    constexpr int kCallers = 4, kRounds = 10, kTasks = 12;
+    std::atomic<int> runs{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&runs] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<std::function<void()>> inner(kTasks, [&runs] { ++runs; });
+                std::vector<std::function<void()>> outer(kTasks, [&runs, &inner] {
+                    ++runs;
+                    RunTasks(inner);
+                });
+                RunTasks(outer);
+            }
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(runs.load(), kCallers * kRounds * (kTasks + kTasks * kTasks));
+}
+
 // Every index in exactly one range, the ranges in share order, none empty: with fewer
 // indices than shares too, and none at all.
 TEST(RunOverRanges, CoversEveryIndexOnceInOrder) {
