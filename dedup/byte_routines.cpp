@@ -1,12 +1,17 @@
 #include "dedup/byte_routines.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dedup {
+
+#if defined(__SSE2__)
 
 namespace {
 
@@ -153,5 +158,27 @@ void CopyBytes(void* to, const void* from, size_t size) {
         o[size - 1] = end;
     }
 }
+
+#else
+// Without SSE2 the C library's own, and a byte at a time: no such build replaces the C
+// library's (the Windows programs are x86-64 ones).
+
+const void* FindByte(const void* bytes, int value, size_t size) {
+    return size == 0 ? nullptr : std::memchr(bytes, value, size);
+}
+
+int CompareBytes(const void* a, const void* b, size_t size) {
+    return size == 0 ? 0 : std::memcmp(a, b, size);
+}
+
+size_t CountByte(const void* bytes, int value, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    return static_cast<size_t>(std::count(p, p + size, static_cast<unsigned char>(value)));
+}
+
+void CopyBytes(void* to, const void* from, size_t size) {
+    if (size != 0) std::memcpy(to, from, size);
+}
+#endif
 
 }  // namespace dedup

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "dedup/collation/line_collator.h"
 #include "dedup/dedup_pass.h"
@@ -298,6 +299,23 @@ TEST(WindowsStop, InsideTheSortByKeysEndsThePass) {
         EXPECT_LT(progress.highest, 850000);  // where the sort ends: no line was written
         EXPECT_EQ(ReadFile(dir / "in_out.txt"), earlier);
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.txt", "in_out.txt"}));
+    }
+}
+
+// The programs' own memcpy (byte_routines_windows.cpp) copies overlapping ranges as the
+// runtime's did, as memmove does, whichever way they overlap.
+TEST(WindowsByteRoutines, MemcpyOfOverlappingRangesMovesThem) {
+    // Through a pointer, so that the compiler cannot expand the calls itself.
+    void* (*volatile copy)(void*, const void*, size_t) = &std::memcpy;
+    for (const size_t size : {3, 17, 40, 1000}) {
+        for (const ptrdiff_t shift : {-17, -1, 1, 16}) {
+            std::string bytes, expected;
+            for (size_t k = 0; k < size + 40; ++k) bytes += static_cast<char>('a' + k % 23);
+            expected = bytes;
+            std::memmove(&expected[20 + shift], &expected[20], size);
+            copy(&bytes[20 + shift], &bytes[20], size);
+            EXPECT_EQ(bytes, expected) << size << " " << shift;
+        }
     }
 }
 
