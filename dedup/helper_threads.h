@@ -13,7 +13,7 @@ namespace dedup {
 // Calls work() on up to helpers threads besides this one, and once on this one; returns
 // when every call has returned, with how many helper threads made one (fewer when no more
 // threads can be had). work must not throw. May be called from several threads at once,
-// and from within work.
+// and from within work. Throws std::bad_alloc, before any call, where memory runs out.
 size_t RunOnHelpersAndHere(size_t helpers, const std::function<void()>& work);
 
 }  // namespace dedup

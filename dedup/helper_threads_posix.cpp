@@ -1,4 +1,3 @@
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -8,11 +7,12 @@ namespace dedup {
 
 size_t RunOnHelpersAndHere(size_t helpers, const std::function<void()>& work) {
     std::vector<std::thread> threads;
+    threads.reserve(helpers);  // before any starts: no thread is left unjoined
     for (size_t i = 0; i < helpers; ++i) {
         try {
             threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads: the others take up the work
+        } catch (...) {  // no thread, or no memory for one
+            break;       // fewer threads: the others take up the work
         }
     }
     work();

@@ -1,6 +1,7 @@
 #include <windows.h>
 
-#include <system_error>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct Helper {
 struct Pool {
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE callEnded = CONDITION_VARIABLE_INIT;
-    std::vector<Helper*> idle;
+    size_t helpers = 0;
+    std::vector<Helper*> idle;  // with room for all helpers: going idle takes no memory
 };
 
 // Never destroyed: its helpers wait in it until the process ends.
@@ -64,6 +66,32 @@ void HelperLoop(Helper* self) {
     }
 }
 
+// Starts a helper on call, kept in the pool afterwards; false where no thread, or no
+// memory for one, can be had.
+bool AddHelper(Pool& pool, Call& call) {
+    std::unique_ptr<Helper> helper;
+    try {
+        helper = std::make_unique<Helper>();
+        helper->call = &call;
+        const Locked locked(pool);
+        pool.idle.reserve(pool.helpers + 1);
+        ++pool.helpers;
+        ++call.running;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    try {
+        std::thread(HelperLoop, helper.get()).detach();
+    } catch (...) {  // no thread, or no memory for one
+        const Locked locked(pool);
+        --pool.helpers;
+        --call.running;
+        return false;
+    }
+    helper.release();  // its thread's from here on
+    return true;
+}
+
 }  // namespace
 
 size_t RunOnHelpersAndHere(size_t helpers, const std::function<void()>& work) {
@@ -80,23 +108,9 @@ size_t RunOnHelpersAndHere(size_t helpers, const std::function<void()>& work) {
             WakeConditionVariable(&helper->woken);
         }
     }
-    // The pool grows by the helpers it lacks, and keeps them.
-    for (; started < helpers; ++started) {
-        auto* const helper = new Helper;
-        helper->call = &call;
-        {
-            const Locked locked(pool);
-            ++call.running;
-        }
-        try {
-            std::thread(HelperLoop, helper).detach();
-        } catch (const std::system_error&) {
-            const Locked locked(pool);
-            --call.running;
-            delete helper;
-            break;  // fewer threads: the others take up the work
-        }
-    }
+    // The pool grows by the helpers it lacks, and keeps them; with fewer threads the
+    // others take up the work.
+    while (started < helpers && AddHelper(pool, call)) ++started;
     work();
     const Locked locked(pool);
     while (call.running != 0) SleepConditionVariableSRW(&pool.callEnded, &pool.lock, INFINITE, 0);
