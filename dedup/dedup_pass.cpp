@@ -178,6 +178,9 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
             gathered.reset();  // where memory runs out, written from where they stand
         }
     }
+    // What the count and the sort left, and the copy did not take, goes back before
+    // anything else is taken.
+    ReleaseFreedLarge();
     // Lists that are sets are asked about every line at once, on the cores; where memory
     // runs out, one line after another as they are written.
     std::vector<uint8_t> heldBack;
@@ -192,9 +195,6 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
             heldBack.clear();
         }
     }
-    // What the count and the sort left, and the copy did not take, goes back: the write
-    // takes no large block.
-    ReleaseFreedLarge();
     pass.meter.BeginPhase(1.0, pass.result.lines);
     WritePlain(text, sorted, pass.rules.lists, heldBack, gathered ? &*gathered : nullptr,
                pass.meter, pass.kept);
@@ -210,17 +210,20 @@ void RuledPassInMemory(std::string_view text, size_t lines, PassState& pass) {
     RuledLines groups(text, pass.rules.reading, pass.meter.Ticker(), pass.tuning, lines);
     pass.result.lines += groups.KeylessCount();
     pass.meter.BeginPhase(kSortShare, text.size());
-    if (pass.rules.ByPosition()) {
+    const bool byPosition = pass.rules.ByPosition();
+    if (byPosition) {
         groups.Sort(RuledLines::Order::Positions, pass.collator, pass.meter.Ticker(), pass.tuning);
     } else {
         groups.Sort(RuledLines::Order::Lines, pass.collator, pass.meter.Ticker(), pass.tuning);
-        if (chain.TellsNeighbours()) groups.MarkTies(pass.collator, pass.tuning);
         groups.GatherOccurrences(pass.tuning);
     }
+    // What the count and the sort left, and the copy did not take, goes back before
+    // anything else is taken.
+    ReleaseFreedLarge();
+    if (!byPosition && chain.TellsNeighbours()) groups.MarkTies(pass.collator, pass.tuning);
     for (size_t k = 0; k < groups.size(); ++k) pass.result.lines += groups.Count(k);
-    ReleaseFreedLarge();  // as the plain pass does before its write
     pass.meter.BeginPhase(1.0, pass.result.lines);
-    WriteGroups(groups, pass.rules.ByPosition(), pass.meter, chain);
+    WriteGroups(groups, byPosition, pass.meter, chain);
     // While the groups' views hold: the chain may keep some until its end.
     chain.Finish([&pass] { pass.meter.ThrowIfStopRequested(); });
 }

@@ -15,6 +15,7 @@
 #include "dedup/files/input_file.h"
 #include "dedup/files/scratch_file.h"
 #include "dedup/line_splitter.h"
+#include "dedup/memory/large_allocation.h"
 #include "dedup/pass_meter.h"
 #include "dedup/rules/ruled_lines.h"
 #include "dedup/rules/run_file.h"
@@ -143,7 +144,10 @@ public:
 private:
     void SortAll() {
         try {
-            for (ListInMemory* list : lists_) list->Make(reading_, *collator_, progress_, tuning_);
+            for (ListInMemory* list : lists_) {
+                list->Make(reading_, *collator_, progress_, tuning_);
+                ReleaseFreedLarge();  // what its sort left: nothing more is taken for it
+            }
         } catch (...) {
             error_ = std::current_exception();
         }
