@@ -25,10 +25,13 @@ fail() {
 }
 
 # wine's loader now and then loses its connection to the wine server before the program
-# starts ("wine client error:0: recvmsg: Connection reset by peer"): nothing of the
-# program ran, no file was touched, so the run is made once more.
-wine_lost_its_server() {
-    [ -n "$windows" ] && grep -q '^wine client error:' "$work/stderr"
+# starts: it fails, its standard error is that one line ("wine client error:0: recvmsg:
+# Connection reset by peer"), and the folder (listed as before, in LISTED) is as it was.
+# Such a run is made once more, on its inputs made anew, and said on standard error.
+wine_lost_its_server() {  # STATUS LISTED
+    [ -n "$windows" ] && [ "$1" != 0 ] && [ "$(wc -l < "$work/stderr")" -le 1 ] &&
+        grep -q '^wine client error:' "$work/stderr" && [ "$(ls -A "$dir")" = "$2" ] || return 1
+    echo "nembrel_cli_e2e: row $row: wine lost its server before the program started; run again" >&2
 }
 
 kept=$'apple\nfig\npear\nplum\n'
@@ -54,11 +57,13 @@ row() {
     shift 4
     row=$((row + 1))
     fresh "row$row"
-    local actual attempt
+    local actual attempt listed
+    listed=$(ls -A "$dir")
     for attempt in 1 2; do
         actual=0
         (cd "$dir" && "${program[@]}" "$@" < /dev/null > "$work/stdout" 2> "$work/stderr") || actual=$?
-        wine_lost_its_server || break
+        [ "$attempt" = 1 ] && wine_lost_its_server "$actual" "$listed" || break
+        fresh "row$row"
     done
     local what="nembrel-cli $*"
     [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
@@ -167,16 +172,21 @@ stream() {
     local input=$1 status=$2 stdout=$3 stderr=$4 files=$5 entry
     shift 5
     row=$((row + 1))
-    fresh "row$row"
-    for entry in "${made[@]}"; do
-        # shellcheck disable=SC2059
-        printf "${entry#*=}" > "$dir/${entry%%=*}"
-    done
+    local inputs=("${made[@]}")
     made=()
+    make_inputs() {
+        fresh "row$row"
+        for entry in "${inputs[@]}"; do
+            # shellcheck disable=SC2059
+            printf "${entry#*=}" > "$dir/${entry%%=*}"
+        done
+    }
+    make_inputs
     local what="nembrel-cli $* (row $row${closing:+, closed: $closing})" actual=0
     # shellcheck disable=SC2059
     printf "${input#<}" > "$work/stdin"
-    local attempt
+    local attempt listed
+    listed=$(ls -A "$dir")
     for attempt in 1 2; do
         actual=0
         if [[ $input == "<"* ]]; then
@@ -186,7 +196,8 @@ stream() {
             cat "$work/stdin" | (cd "$dir" && run_closing "$@" > "$work/stdout" 2> "$work/stderr") ||
                 actual=$?
         fi
-        wine_lost_its_server || break
+        [ "$attempt" = 1 ] && wine_lost_its_server "$actual" "$listed" || break
+        make_inputs
     done
     closing=""
     [ "$actual" = "$status" ] || fail "$what: exit status $actual, not $status"
