@@ -314,14 +314,16 @@ private:
 };
 
 // The pieces of every pair whose keys are not their characters' keys apart, checked on
-// every core; false when the system fails.
+// six cores; false when the system fails.
 bool PiecesReadTogether(const wchar_t* locale, DWORD flags, const std::vector<char16_t>& alphabet,
                         const std::vector<std::vector<Element>>& elements, const KeyTail& tail,
                         std::vector<std::u16string>& together) {
     const EveryPair pairs(alphabet);
     const size_t n = alphabet.size();
-    // Stretches of blocks of about equal length; the blocks grow shorter.
-    constexpr size_t kTasks = 16;
+    // Stretches of blocks of about equal length; the blocks grow shorter. Six threads at
+    // most: the table is built beside the count, which takes the other cores, and each
+    // thread the helpers keep costs a mebibyte under wine.
+    constexpr size_t kTasks = 6;
     std::vector<size_t> bounds{0};
     for (size_t block = 0; block < n; ++block) {
         if (pairs.Before(block) * kTasks >= pairs.Before(n) * bounds.size())

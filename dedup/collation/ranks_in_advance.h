@@ -1,6 +1,6 @@
 #pragma once
 // Builds a collator's rank table (LineCollator::Ranks: the sort keys of every pair of characters,
-// once per locale and process; a twentieth of a second under wine) on a thread of its own, with a
+// once per locale and process; a tenth of a second under wine) on a thread of its own, with a
 // collator of its own, while the pass reads and counts its input: the sort then finds it
 // built, or waits for the build to end. A build that fails leaves the table to the sort.
 
