@@ -21,17 +21,20 @@ set(NEMBREL_TEST_WARNINGS -Wall -Wextra -Werror)
 set(NEMBREL_BIG_TEST_PROPERTIES LABELS big TIMEOUT 900 RESOURCE_LOCK memory)
 
 # Each test case is a test of its own on Linux. Under wine each start of a program costs
-# a second or more, so there a test program runs as one test, without the cases named in
+# a second or more, so there a test program runs as one test (scripts/wine-once-more.sh), without the cases named in
 # WINDOWS_EXCLUDE (a gtest filter) that hold only on POSIX systems. The cases named in BIG
 # (a gtest filter, Linux only) are labelled big, the others unit.
 function(nembrel_add_gtests target)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "WINDOWS_EXCLUDE;BIG" "")
     target_compile_options(${target} PRIVATE ${NEMBREL_TEST_WARNINGS})
     if(WIN32)
+        # Through wine-once-more.sh, which runs it under wine, again if wine's loader lost
+        # its server before it started.
+        set(run ${PROJECT_SOURCE_DIR}/scripts/wine-once-more.sh $<TARGET_FILE:${target}>)
         if(ARG_WINDOWS_EXCLUDE)
-            add_test(NAME ${target} COMMAND ${target} --gtest_filter=-${ARG_WINDOWS_EXCLUDE})
+            add_test(NAME ${target} COMMAND ${run} --gtest_filter=-${ARG_WINDOWS_EXCLUDE})
         else()
-            add_test(NAME ${target} COMMAND ${target})
+            add_test(NAME ${target} COMMAND ${run})
         endif()
         set_tests_properties(${target} PROPERTIES LABELS unit)
     elseif(ARG_BIG)
