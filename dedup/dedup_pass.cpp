@@ -88,10 +88,12 @@ void WritePlain(std::string_view text, const DistinctLines& sorted, ListFilter* 
     constexpr size_t kAhead = 16;  // lines lie scattered over the input: fetch early
     const auto line = [&](size_t k) { return gathered ? (*gathered)[k] : sorted[k].In(text); };
     for (size_t k = 0; k < sorted.size(); ++k) {
-        if (gathered != nullptr) {
-            if (k + kAhead < sorted.size()) gathered->Prefetch(k + kAhead);
-        } else if (k + kAhead < sorted.size()) {
-            __builtin_prefetch(text.data() + sorted[k + kAhead].offset);
+        if (k + kAhead < sorted.size()) {
+            if (gathered != nullptr) {
+                gathered->Prefetch(k + kAhead);
+            } else {
+                __builtin_prefetch(text.data() + sorted[k + kAhead].offset);
+            }
         }
         walked += sorted[k].count;
         if (k % kTickLines == kTickLines - 1) {
@@ -172,7 +174,7 @@ void PlainPassInMemory(std::string_view text, size_t lines, PassState& pass) {
         pass.result.lines * pass.tuning.bytesPerLine) {
         try {
             gathered.emplace(
-                sorted.size(), [&](size_t k) { return sorted[k].In(text); },
+                sorted.size(), bytes, [&](size_t k) { return sorted[k].In(text); },
                 sorted.size() >= pass.tuning.parallelSortLines);
         } catch (const std::bad_alloc&) {
             gathered.reset();  // where memory runs out, written from where they stand

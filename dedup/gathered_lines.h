@@ -15,9 +15,11 @@ namespace dedup {
 class GatheredLines {
 public:
     // Copies the count lines line(0) ... line(count - 1) (each a view that any thread may
-    // take, valid while this runs), in shares on the cores where parallel. Throws
+    // take, valid while this runs), of bytes in all (as BytesFor takes them: the caller,
+    // which asks BytesFor first, has them), in shares on the cores where parallel. Throws
     // std::bad_alloc when memory runs out.
-    GatheredLines(size_t count, const std::function<std::string_view(size_t)>& line, bool parallel);
+    GatheredLines(size_t count, uint64_t bytes, const std::function<std::string_view(size_t)>& line,
+                  bool parallel);
     GatheredLines(GatheredLines&&) = default;  // the block stays where it is
     GatheredLines& operator=(GatheredLines&&) = default;
 

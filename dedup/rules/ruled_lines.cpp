@@ -321,7 +321,7 @@ void RuledLines::GatherOccurrences(const Tuning& tuning) {
         UninitializedLargeVector<uint64_t>().swap(start_);
         UninitializedLargeVector<uint64_t>().swap(length_);
         gathered_.emplace(
-            groups_.size(),
+            groups_.size(), bytes,
             [this](size_t k) { return text_.substr(firsts_[k].start, firsts_[k].length); },
             groups_.size() >= tuning.parallelSortLines);
     } catch (const std::bad_alloc&) {

@@ -71,7 +71,7 @@ public:
     // The k-th group; positions are offsets in text. Views live as long as this and text.
     LineGroup operator[](size_t k) const;
 
-    // The k-th group beside the one before it, as Sort marked it (Unknown unmarked).
+    // The k-th group beside the one before it, as MarkTies marked it (Unknown unmarked).
     Neighbour NeighbourOf(size_t k) const {
         if (k >= tied_.size()) return Neighbour::Unknown;
         return tied_[k] != 0 ? Neighbour::SameClass : Neighbour::OtherClass;
